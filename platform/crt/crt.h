@@ -1,0 +1,32 @@
+// The Windows C runtime services whose behaviour the engine relies on.
+//
+// The engine calls these as crt::rand, crt::clock, crt::fopen, ... in place of the C library's
+// own: glibc's rand has another range and generator, its clock counts processor time, and its
+// fopen knows nothing of Windows names. Nothing here replaces a C library symbol for the process.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace crt {
+
+// rand() yields 0 to RandMax with the classic Windows generator, so a seeded sequence repeats.
+inline constexpr int RandMax = 32767;
+int rand();
+void srand(unsigned int seed);
+
+// clock() counts wall-clock milliseconds, ClocksPerSecond of them a second.
+inline constexpr long ClocksPerSecond = 1000;
+long clock();
+
+// Windows file names ("Images\photon.bmp") become Linux paths: backslashes turn into slashes and a
+// name that does not exist as spelt is matched ignoring case, component by component, as Windows
+// would. A component that matches nothing keeps its spelling, so new files are created as named.
+std::string ResolvePath(std::string_view windowsName);
+
+// fopen with a Windows name and a Windows mode ("w+t", "rb"); the text flag 't' has no meaning here.
+FILE* fopen(const char* windowsName, const char* mode);
+int remove(const char* windowsName);
+
+}  // namespace crt

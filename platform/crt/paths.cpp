@@ -1,0 +1,86 @@
+// Windows file names on a Linux file system: one place that every file opener goes through.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/crt/crt.h"
+
+namespace crt {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+    std::vector<std::string> components;
+    std::string current;
+    for (char c : path) {
+        if (c == '/') {
+            if (!current.empty()) {
+                components.push_back(current);
+            }
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) {
+        components.push_back(current);
+    }
+    return components;
+}
+
+// The entry of `directory` whose name equals `component` ignoring case, or `component` itself.
+std::string MatchInDirectory(const fs::path& directory, const std::string& component) {
+    std::error_code error;
+    if (component == "." || component == ".." || fs::exists(directory / component, error)) {
+        return component;
+    }
+    for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (EqualIgnoringCase(name, component)) {
+            return name;
+        }
+    }
+    return component;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view windowsName) {
+    std::string slashed(windowsName);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::error_code error;
+    if (slashed.empty() || fs::exists(slashed, error)) {
+        return slashed;
+    }
+    const bool absolute = slashed.front() == '/';
+    fs::path resolved = absolute ? fs::path("/") : fs::path();
+    for (const std::string& component : SplitComponents(slashed)) {
+        resolved /= MatchInDirectory(resolved, component);
+    }
+    return resolved.string();
+}
+
+FILE* fopen(const char* windowsName, const char* mode) {
+    std::string linuxMode;
+    for (const char* c = mode; *c != '\0'; ++c) {
+        if (*c != 't') {
+            linuxMode += *c;
+        }
+    }
+    return std::fopen(ResolvePath(windowsName).c_str(), linuxMode.c_str());
+}
+
+int remove(const char* windowsName) { return std::remove(ResolvePath(windowsName).c_str()); }
+
+}  // namespace crt
