@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,7 +132,14 @@ public:
     virtual bool IsQuirkEnabled(std::string_view quirk) = 0;
 };
 
-// The host chosen by TESMAR_HOST, created on first use and kept for the life of the program.
+// The current host: the one installed, or else the one TESMAR_HOST names ("sdl" by default),
+// created on first use and kept for the life of the program.
 Host& CurrentHost();
+
+// Makes `host` the current host from now on (tests install a headless host set up their way).
+void InstallHost(std::unique_ptr<Host> host);
+
+// Creates the host that TESMAR_HOST names; defined beside the hosts themselves.
+std::unique_ptr<Host> CreateHostFromEnvironment();
 
 }  // namespace host
