@@ -46,7 +46,7 @@ std::string MatchInDirectory(const fs::path& directory, const std::string& compo
     }
     for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string();
         if (EqualIgnoringCase(name, component)) {
             return name;
         }
