@@ -15,7 +15,7 @@ MatrixF Filled(int rows, int cols, std::vector<float> values) {
     MatrixF m(rows, cols);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            m(r, c) = values[static_cast<size_t>(r * cols + c)];
+            m(r, c) = values[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
         }
     }
     return m;

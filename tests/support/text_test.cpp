@@ -10,6 +10,7 @@ namespace {
 
 std::vector<std::string> Lines(const TextBuffer& grid) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(grid.lineCount));
     for (int i = 0; i < grid.lineCount; ++i) {
         lines.emplace_back(grid.text + i * grid.lineLength);
     }
