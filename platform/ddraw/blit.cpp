@@ -220,9 +220,9 @@ void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapp
     }
 }
 
-template <typename Spreader>
-void StretchBilinear(const Spreader& spreader, int bytes, Pixels target, ConstPixels source,
-                     const BlitMapping& mapping, const RECT& clip) {
+template <int bytes, typename Spreader>
+void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source, const BlitMapping& mapping,
+                     const RECT& clip) {
     using Wide = typename Spreader::Wide;
     constexpr int weightBits = Spreader::WeightBits;
     const ClipSpan span = SpanOf(mapping, clip);
@@ -386,13 +386,17 @@ void BlitPixels(const PixelFormat& format, Pixels target, ConstPixels source, co
     }
     if (bytes == 2) {
         if (const std::optional<Spread16> spreader = SpreadFor16(format)) {
-            StretchBilinear(*spreader, bytes, target, source, mapping, clip);
+            StretchBilinear<2>(*spreader, target, source, mapping, clip);
             return;
         }
         StretchNearest(bytes, target, source, mapping, clip, std::nullopt);
         return;
     }
-    StretchBilinear(Spread32{}, bytes, target, source, mapping, clip);
+    if (bytes == 3) {
+        StretchBilinear<3>(Spread32{}, target, source, mapping, clip);
+        return;
+    }
+    StretchBilinear<4>(Spread32{}, target, source, mapping, clip);
 }
 
 void BlitConverting(const PixelFormat& from, ConstPixels source, const PixelFormat& to, Pixels target,
