@@ -177,6 +177,15 @@ TEST_F(DirectDrawTest, BltConvertsBetweenFormats) {
     EXPECT_EQ(Read(packed), (std::vector<uint32_t>{0xFFFFFF, 0xFF0000, 0x0000FF}));
 }
 
+TEST_F(DirectDrawTest, KeyedBltFromASurfaceWithoutAKeyIsOpaque) {
+    IDirectDrawSurface7* source = MakePlain(2, 1, Format565());
+    IDirectDrawSurface7* dest = MakePlain(2, 1, Format565());
+    Write(source, {0, 0x1234});
+    Fill(dest, 0x0055);
+    ASSERT_EQ(dest->Blt(nullptr, source, nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Read(dest), (std::vector<uint32_t>{0, 0x1234}));
+}
+
 TEST_F(DirectDrawTest, BltRefusesBadRectanglesAndMissingSources) {
     IDirectDrawSurface7* source = MakePlain(2, 2, Format565());
     IDirectDrawSurface7* dest = MakePlain(2, 2, Format565());

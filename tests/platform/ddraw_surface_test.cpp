@@ -174,6 +174,11 @@ TEST_F(DirectDrawTest, LockGivesThePitchAndTheRectanglesFirstPixel) {
     EXPECT_EQ(surface->Lock(&outside, &part, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
     part.dwSize = 100;
     EXPECT_EQ(surface->Lock(nullptr, &part, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS);
+    // The record's size in a 32-bit program is accepted too.
+    part.dwSize = DDSURFACEDESC2_SIZE32;
+    ASSERT_EQ(surface->Lock(nullptr, &part, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(part.lpSurface, whole.lpSurface);
+    ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
 }
 
 TEST_F(DirectDrawTest, ScheduledLossLosesVideoMemoryUntilRestoredWithContentsGone) {
@@ -276,6 +281,7 @@ TEST_F(DirectDrawTest, GetDCWorksOnALockedSurfaceAndKeepsItBusyUntilReleased) {
 
     ASSERT_EQ(surface->GetDC(&dc), DD_OK);
     EXPECT_EQ(other->Blt(nullptr, surface, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
     ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
     EXPECT_EQ(other->Blt(nullptr, surface, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
