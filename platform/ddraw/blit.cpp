@@ -131,6 +131,9 @@ std::optional<Spread16> SpreadFor16(const PixelFormat& format) {
         // Alternate fields go to the high half so that neighbours are far enough apart.
         const bool high = (field & format.greenMask) != 0;
         const uint32_t placed = high ? field << 16 : field;
+        if (std::countr_zero(placed) + 4 > 31) {
+            return std::nullopt;
+        }
         (high ? highHalf : lowHalf) |= placed;
         mask |= placed;
         rounding |= 1u << (std::countr_zero(placed) + 4);
