@@ -36,6 +36,7 @@ constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
 // Handles are opaque pointers to the platform layer's own records.
+using HANDLE = void*;
 struct WindowRecord;
 struct InstanceRecord;
 struct DeviceContextRecord;
