@@ -2,6 +2,7 @@
 // transparency flag of every graphic control extension before stb_image sees it.
 #include "platform/com/picture_decoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -61,6 +62,35 @@ void ClearGifTransparency(std::vector<uint8_t>& gif) {
     }
 }
 
+bool IsJpeg(const uint8_t* data, size_t size) {
+    return size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+// stb_image 2.27 writes past its table when a Huffman table (DHT segment) declares more than 256
+// codes. Every DHT segment the decoder can reach begins with the bytes FF C4 (entropy-coded data
+// never holds them), so checking each occurrence before decoding keeps the overrun away.
+bool HuffmanTablesFit(const uint8_t* data, size_t size) {
+    for (size_t marker = 0; marker + 4 <= size; ++marker) {
+        if (data[marker] != 0xFF || data[marker + 1] != 0xC4) {
+            continue;
+        }
+        const size_t length = static_cast<size_t>(data[marker + 2] << 8 | data[marker + 3]);
+        size_t position = marker + 4;
+        const size_t end = std::min(size, marker + 2 + length);
+        while (position + 17 <= end) {
+            size_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i) {
+                codes += data[position + i];
+            }
+            if (codes > 256) {
+                return false;
+            }
+            position += 17 + codes;
+        }
+    }
+    return true;
+}
+
 std::optional<DecodedPicture> Decode(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) {
         return std::nullopt;
@@ -81,6 +111,9 @@ std::optional<DecodedPicture> Decode(const uint8_t* data, size_t size) {
 }  // namespace
 
 std::optional<DecodedPicture> DecodePicture(const uint8_t* data, size_t size) {
+    if (data != nullptr && IsJpeg(data, size) && !HuffmanTablesFit(data, size)) {
+        return std::nullopt;
+    }
     if (data != nullptr && IsGif(data, size)) {
         std::vector<uint8_t> gif(data, data + size);
         ClearGifTransparency(gif);

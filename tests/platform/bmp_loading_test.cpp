@@ -155,9 +155,14 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
     info.biClrUsed = static_cast<DWORD>(spec.palette.size());
     std::memcpy(file.data(), &fileHeader, 14);
     std::memcpy(file.data() + 14, &info, 40);
-    std::memcpy(file.data() + 54, spec.masks.data(), spec.masks.size() * 4);
-    std::memcpy(file.data() + 54 + spec.masks.size() * 4, spec.palette.data(), spec.palette.size() * 4);
-    std::memcpy(file.data() + offset, spec.pixels.data(), spec.pixels.size());
+    auto put = [&file](size_t at, const void* bytes, size_t count) {
+        if (count > 0) {
+            std::memcpy(file.data() + at, bytes, count);
+        }
+    };
+    put(54, spec.masks.data(), spec.masks.size() * 4);
+    put(54 + spec.masks.size() * 4, spec.palette.data(), spec.palette.size() * 4);
+    put(offset, spec.pixels.data(), spec.pixels.size());
     return file;
 }
 
