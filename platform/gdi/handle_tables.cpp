@@ -41,12 +41,14 @@ HBITMAP AddBitmap(std::unique_ptr<BitmapRecord> bitmap) {
     }
     const uintptr_t handle = NewHandle();
     AllTables().objects.emplace(handle, std::move(bitmap));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle names a record, it never points to one
     return reinterpret_cast<HBITMAP>(handle);
 }
 
 HGDIOBJ AddBrush(BrushRecord brush) {
     const uintptr_t handle = NewHandle();
     AllTables().objects.emplace(handle, brush);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle names a record, it never points to one
     return reinterpret_cast<HGDIOBJ>(handle);
 }
 
@@ -73,6 +75,7 @@ void RemoveObject(HGDIOBJ handle) {
 HDC AddDc(std::unique_ptr<DcRecord> dc) {
     const uintptr_t handle = NewHandle();
     AllTables().dcs.emplace(handle, std::move(dc));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle names a record, it never points to one
     return reinterpret_cast<HDC>(handle);
 }
 

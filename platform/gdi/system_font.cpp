@@ -78,7 +78,8 @@ Glyph RenderGlyph(FT_Face face, char32_t codePoint, int ascent) {
     for (int y = 0; y < glyph.height; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
         for (int x = 0; x < glyph.width; ++x) {
-            glyph.coverage[static_cast<size_t>(y * glyph.width + x)] = (row[x / 8] >> (7 - x % 8)) & 1;
+            glyph.coverage[static_cast<size_t>(y) * static_cast<size_t>(glyph.width) +
+                           static_cast<size_t>(x)] = (row[x / 8] >> (7 - x % 8)) & 1;
         }
     }
     return glyph;

@@ -41,7 +41,8 @@ void DrawGlyph(BitmapRecord& target, const Glyph& glyph, int penX, int top, Rgba
         for (int gx = 0; gx < glyph.width; ++gx) {
             const int x = penX + glyph.left + gx;
             if (x >= 0 && x < target.width &&
-                glyph.coverage[static_cast<size_t>(gy * glyph.width + gx)] != 0) {
+                glyph.coverage[static_cast<size_t>(gy) * static_cast<size_t>(glyph.width) +
+                               static_cast<size_t>(gx)] != 0) {
                 target.Write(x, y, color);
             }
         }

@@ -54,7 +54,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     const bool moveable = (flags & GMEM_MOVEABLE) != 0;
     const uintptr_t handle = moveable ? NewMoveableHandle() : reinterpret_cast<uintptr_t>(data);
     Blocks()[handle] = Block{data, bytes, moveable, 0};
-    return reinterpret_cast<HGLOBAL>(handle);
+    return reinterpret_cast<HGLOBAL>(handle);  // NOLINT(performance-no-int-to-ptr): an address kept as a key
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
