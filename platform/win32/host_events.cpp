@@ -66,9 +66,6 @@ void HandleKey(const host::Event& event) {
     const bool pressed = event.type == host::EventType::KeyDown;
     const bool wasDown = state.keyDown[key];
     state.keyDown[key] = pressed;
-    if (pressed && !wasDown && key == DIK_CAPITAL) {
-        state.capsLock = !state.capsLock;
-    }
     const int virtualKey = VirtualKeyOfDirectInputKey(key);
     if (virtualKey == 0 || state.focus == nullptr) {
         return;
@@ -186,6 +183,7 @@ void HandleHostEvent(const host::Event& event) {
             break;
         case host::EventType::FocusLost:
             std::fill(std::begin(state.keyDown), std::end(state.keyDown), false);
+            std::fill(std::begin(state.messageKeyDown), std::end(state.messageKeyDown), false);
             DeactivateApplication();
             break;
         case host::EventType::Minimized:

@@ -15,6 +15,27 @@
 namespace win32_detail {
 namespace {
 
+bool IsKeyMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+int KeyOfKeyMessage(const MSG& message) {
+    const int scanCode = static_cast<int>((message.lParam >> 16) & 0x7F);
+    const bool extended = ((message.lParam >> 24) & 1) != 0;
+    return scanCode | (extended ? 0x80 : 0);
+}
+
+// A key message taken from the queue updates the key state that belongs to the messages.
+void TakeKeyMessage(const MSG& message) {
+    WindowManagerState& state = State();
+    const int key = KeyOfKeyMessage(message);
+    const bool pressed = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    if (pressed && !state.messageKeyDown[key] && key == 0x3A) {
+        state.capsLock = !state.capsLock;
+    }
+    state.messageKeyDown[key] = pressed;
+}
+
 bool InRange(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
@@ -80,6 +101,9 @@ BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
         *message = *found;
         if (remove) {
             state.posted.erase(found);
+            if (IsKeyMessage(message->message)) {
+                TakeKeyMessage(*message);
+            }
         }
         return TRUE;
     }
@@ -113,13 +137,11 @@ BOOL TranslateMessage(const MSG* message) {
     if (!keyDown) {
         return keyUp ? TRUE : FALSE;
     }
-    const int scanCode = static_cast<int>((message->lParam >> 16) & 0x7F);
-    const bool extended = ((message->lParam >> 24) & 1) != 0;
-    const int key = scanCode | (extended ? 0x80 : 0);
+    const int key = KeyOfKeyMessage(*message);
     const WindowManagerState& state = State();
     KeyModifiers modifiers;
-    modifiers.shift = state.keyDown[0x2A] || state.keyDown[0x36];
-    modifiers.control = state.keyDown[0x1D] || state.keyDown[0x9D];
+    modifiers.shift = state.messageKeyDown[0x2A] || state.messageKeyDown[0x36];
+    modifiers.control = state.messageKeyDown[0x1D] || state.messageKeyDown[0x9D];
     modifiers.capsLock = state.capsLock;
     const char character = CharacterOfKey(key, modifiers);
     if (character != 0) {

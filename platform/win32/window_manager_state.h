@@ -73,7 +73,10 @@ struct WindowManagerState {
     int cursorCount = 0;
     POINT lastCursor{0, 0};
 
-    bool keyDown[256] = {};  // by DirectInput key code, as the messages so far tell it
+    // By DirectInput key code: as the host's events so far tell it, and as the key messages the
+    // program has taken from the queue tell it (what TranslateMessage goes by, as on Windows).
+    bool keyDown[256] = {};
+    bool messageKeyDown[256] = {};
     bool capsLock = false;
     ClickRecord lastClick;
 };
