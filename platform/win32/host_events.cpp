@@ -148,11 +148,24 @@ void HandleResize(const host::Event& event) {
     InvalidateWindow(window);
 }
 
+void AccumulateMotion(const host::Event& event) {
+    win32_internal::MouseMotion& motion = State().mouseMotion;
+    if (event.type == host::EventType::MouseMove) {
+        motion.dx += event.dx;
+        motion.dy += event.dy;
+    } else if (event.type == host::EventType::MouseWheel) {
+        motion.wheel += event.wheel;
+    } else if (event.type == host::EventType::MouseButtonDown && event.button >= 0 && event.button < 4) {
+        motion.pressed[event.button] = true;
+    }
+}
+
 }  // namespace
 
 void HandleHostEvent(const host::Event& event) {
     WindowManagerState& state = State();
     HWND window = state.hostWindow;
+    AccumulateMotion(event);
     switch (event.type) {
         case host::EventType::KeyDown:
         case host::EventType::KeyUp:

@@ -224,4 +224,10 @@ void ResetWindowManager() {
     win32_detail::ResetState();
 }
 
+MouseMotion TakeMouseMotion() {
+    const MouseMotion taken = State().mouseMotion;
+    State().mouseMotion = MouseMotion{};
+    return taken;
+}
+
 }  // namespace win32_internal

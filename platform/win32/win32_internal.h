@@ -25,6 +25,16 @@ bool HasFocus(HWND window);
 // without a shown, unminimised window.
 void PresentScreen(const host::PixelView& screen);
 
+// The mouse's raw movement, wheel and button presses since the last call, as the host's events
+// taken in by the message queue tell them: what a DirectInput mouse reads.
+struct MouseMotion {
+    int dx = 0;
+    int dy = 0;
+    int wheel = 0;
+    bool pressed[4] = {};
+};
+MouseMotion TakeMouseMotion();
+
 // Takes every waiting host event into the message queue now.
 void PumpHostEvents();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/win32/win32_internal.h"
 #include "platform/win32/window_manager.h"
 
 namespace win32_detail {
@@ -79,6 +80,7 @@ struct WindowManagerState {
     bool messageKeyDown[256] = {};
     bool capsLock = false;
     ClickRecord lastClick;
+    win32_internal::MouseMotion mouseMotion;
 };
 
 WindowManagerState& State();
