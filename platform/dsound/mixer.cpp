@@ -111,13 +111,6 @@ void MixVoice(Voice& voice, float* stereo, int frames, bool focused) {
 
 }  // namespace
 
-float DecibelsToGain(long hundredthsOfDb) {
-    if (hundredthsOfDb <= -10000) {
-        return 0.0f;
-    }
-    return std::pow(10.0f, static_cast<float>(hundredthsOfDb) / 2000.0f);
-}
-
 Mixer& Mixer::Instance() {
     // Never destroyed: buffers released by game globals after main returns still find it.
     static Mixer* mixer = new Mixer();

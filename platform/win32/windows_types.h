@@ -76,6 +76,11 @@ struct SIZE {
     LONG cy;
 };
 
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;
