@@ -1,6 +1,7 @@
 // DirectMusic: MIDI files made here, loaded, played through FluidSynth into the mix, with music time,
 // repeats, stops, master tempo and volume (the engine's pause), curve messages, and failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -50,9 +51,9 @@ class DirectMusicTest : public ::testing::Test {
   protected:
     void SetUp() override {
         host = &audio_test::InstallAudioTestHost();
-        folder =
-            fs::temp_directory_path() /
-            ("tesmar_dmusic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = fs::temp_directory_path() /
+                 ("tesmar_dmusic_" + std::to_string(getpid()) + "_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder / "Sounds");
         ASSERT_EQ(dmusic_internal::CreatePerformance(IID_IDirectMusicPerformance2,

@@ -1,11 +1,13 @@
 // DirectShow: MP3 and WMA pieces made here with FFmpeg's encoders, rendered, run, paused, sought,
 // levelled, and their end told to the notify window and through the event queue.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,14 @@ struct Format {
     const char* container;
 };
 
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.extension;
+}
+
 class DirectShowTest : public ::testing::TestWithParam<Format> {
   protected:
     static void SetUpTestSuite() {
-        folder = fs::temp_directory_path() / "tesmar_dshow_media";
+        folder = fs::temp_directory_path() / ("tesmar_dshow_media_" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "Music");
         for (const Format& f : {Format{"mp3", "libmp3lame", "mp3"}, Format{"wma", "wmav2", "asf"}}) {
@@ -269,7 +275,7 @@ class DirectShowFailures : public ::testing::Test {
   protected:
     void SetUp() override {
         host = &audio_test::InstallAudioTestHost();
-        folder = fs::temp_directory_path() / "tesmar_dshow_failures";
+        folder = fs::temp_directory_path() / ("tesmar_dshow_failures_" + std::to_string(getpid()));
         fs::create_directories(folder);
         ASSERT_EQ(dshow_internal::CreateFilterGraph(IID_IGraphBuilder, reinterpret_cast<void**>(&builder)),
                   S_OK);
