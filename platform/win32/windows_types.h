@@ -77,6 +77,11 @@ struct SIZE {
     LONG cy;
 };
 
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;
