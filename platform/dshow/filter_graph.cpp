@@ -20,6 +20,7 @@
 #include "platform/dshow/dshow_internal.h"
 #include "platform/dsound/mixer.h"
 #include "platform/host/host.h"
+#include "platform/win32/win32_internal.h"
 
 namespace dshow_internal {
 namespace {
@@ -28,7 +29,9 @@ constexpr IID UnknownIid = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00,
 constexpr int WidestPath = 260;
 
 std::mutex posterMutex;
-WindowMessagePoster* windowMessagePoster = new WindowMessagePoster();  // never destroyed, like the mixer
+// The end of a piece is noticed where the audio is mixed, on the audio device's thread under the sdl
+// host, so the notification goes through USER's inbox for other threads. Never destroyed, like the mixer.
+WindowMessagePoster* windowMessagePoster = new WindowMessagePoster(win32_internal::PostFromAnyThread);
 
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowMessagePoster poster;

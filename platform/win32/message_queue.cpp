@@ -5,6 +5,8 @@
 // at once, as Windows' sent messages are), then returns, in Windows' priority: posted messages,
 // WM_QUIT, WM_PAINT for a window that needs painting.
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "platform/win32/virtual_keys.h"
@@ -46,6 +48,31 @@ bool Matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
 
 POINT CursorNow() {
     return CursorScreenPosition();
+}
+
+// Messages posted by other threads, waiting for the program's thread to take them into its queue.
+struct CrossThreadInbox {
+    std::mutex mutex;
+    std::vector<MSG> messages;
+};
+
+CrossThreadInbox& Inbox() {
+    // Never destroyed: the audio thread may post while globals are torn down.
+    static auto* inbox = new CrossThreadInbox();
+    return *inbox;
+}
+
+void TakeCrossThreadPosts() {
+    std::vector<MSG> taken;
+    {
+        std::lock_guard lock(Inbox().mutex);
+        taken.swap(Inbox().messages);
+    }
+    for (const MSG& message : taken) {
+        if (message.hwnd == nullptr || IsLive(message.hwnd)) {
+            State().posted.push_back(message);
+        }
+    }
 }
 
 }  // namespace
@@ -92,6 +119,7 @@ BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
         return FALSE;
     }
     win32_internal::PumpHostEvents();
+    TakeCrossThreadPosts();
     WindowManagerState& state = State();
     const bool remove = (removeMessage & PM_REMOVE) != 0;
     const auto found = std::find_if(state.posted.begin(), state.posted.end(), [&](const MSG& candidate) {
@@ -218,6 +246,11 @@ void PumpHostEvents() {
     while (std::optional<host::Event> event = host.PollEvent()) {
         HandleHostEvent(*event);
     }
+}
+
+void PostFromAnyThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard lock(Inbox().mutex);
+    Inbox().messages.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
 }
 
 void ResetWindowManager() {

@@ -14,6 +14,10 @@ host::DisplayMode ScreenMode();
 void SetScreenMode(const host::DisplayMode& mode);
 void SetScreenSize(int width, int height);
 
+// PostMessage for threads other than the program's own (the audio device's): the message waits in
+// a locked inbox until the program's next PeekMessage moves it into the queue.
+void PostFromAnyThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The window the host shows (the visible window shown last), or null.
 HWND HostWindow();
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/dsound/dsound_internal.h"
 #include "platform/host/host.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/win32_internal.h"
@@ -164,6 +165,8 @@ void ActivateWindow(HWND window) {
     HWND previous = state.focus;
     if (!state.appActive) {
         state.appActive = true;
+        // DirectSound follows the application's activation: its buffers are heard only while active.
+        dsound_internal::SetApplicationFocused(true);
         Send(window, WM_ACTIVATEAPP, TRUE, 0);
     }
     if (previous != nullptr) {
@@ -183,6 +186,7 @@ void DeactivateApplication() {
     state.focus = nullptr;
     const bool wasActive = state.appActive;
     state.appActive = false;
+    dsound_internal::SetApplicationFocused(false);
     if (previous == nullptr) {
         return;
     }
