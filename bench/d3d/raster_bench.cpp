@@ -69,8 +69,8 @@ std::vector<Placement> Placements(int size) {
         return (seed >> 8) / 16777216.0f;
     };
     for (int i = 0; i < kQuadsPerRound; ++i) {
-        placements.push_back(Placement{size + next() * (kWidth - 2 * size), size + next() * (kHeight - 2 * size),
-                                       next() * 360.f, next()});
+        placements.push_back(Placement{size + next() * (kWidth - 2 * size),
+                                       size + next() * (kHeight - 2 * size), next() * 360.f, next()});
     }
     return placements;
 }
@@ -81,8 +81,9 @@ void RotatedQuad(const Placement& p, float size, uint32_t diffuse, d3d_raster::R
     const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
         const float x = corners[i][0] * size, y = corners[i][1] * size;
-        out[i] = d3d_raster::RasterVertex{p.x + x * c - y * s - 0.5f, p.y + x * s + y * c - 0.5f, p.z, 1.f, diffuse, 0,
-                                          corners[i][0] + 0.5f, corners[i][1] + 0.5f};
+        out[i] = d3d_raster::RasterVertex{
+            p.x + x * c - y * s - 0.5f, p.y + x * s + y * c - 0.5f, p.z, 1.f, diffuse, 0,
+            corners[i][0] + 0.5f,       corners[i][1] + 0.5f};
     }
 }
 
@@ -118,7 +119,8 @@ void Measure(benchmark::State& state, const std::string& name, double pixelsPerR
         totals.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         totals.pixels += pixelsPerRound;
     }
-    state.counters["pixels"] = benchmark::Counter(pixelsPerRound * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pixels"] =
+        benchmark::Counter(pixelsPerRound * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::BlendFactor src,
@@ -169,8 +171,10 @@ void BM_FullScreenFills(benchmark::State& state) {
         rasterizer.Begin(target, raster, nullptr);
         for (int i = 0; i < kFills; ++i) {
             const uint32_t color = 0xFF000000u | (i * 0x0A0B0C);
-            const d3d_raster::RasterVertex tl{-0.5f, -0.5f, 0, 1, color, 0, 0, 0}, tr{kWidth - 0.5f, -0.5f, 0, 1, color, 0, 0, 0},
-                bl{-0.5f, kHeight - 0.5f, 0, 1, color, 0, 0, 0}, br{kWidth - 0.5f, kHeight - 0.5f, 0, 1, color, 0, 0, 0};
+            const d3d_raster::RasterVertex tl{-0.5f, -0.5f, 0, 1, color, 0, 0, 0},
+                tr{kWidth - 0.5f, -0.5f, 0, 1, color, 0, 0, 0},
+                bl{-0.5f, kHeight - 0.5f, 0, 1, color, 0, 0, 0},
+                br{kWidth - 0.5f, kHeight - 0.5f, 0, 1, color, 0, 0, 0};
             rasterizer.DrawTriangle(tl, tr, bl);
             rasterizer.DrawTriangle(tr, bl, br, true);
         }
@@ -220,8 +224,8 @@ void BM_SdlAlphaSprites(benchmark::State& state) {
         0, kWidth, kHeight, bits, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
     const Buffer texels = SpriteTexture(32, 32, true);
-    SDL_Surface* sprite = SDL_CreateRGBSurfaceWithFormatFrom(texels.memory.bits, 32, 32, 32, texels.memory.pitch,
-                                                             SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* sprite = SDL_CreateRGBSurfaceWithFormatFrom(texels.memory.bits, 32, 32, 32,
+                                                             texels.memory.pitch, SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* texture = renderer ? SDL_CreateTextureFromSurface(renderer, sprite) : nullptr;
     if (texture == nullptr) {
         state.SkipWithError(SDL_GetError());
@@ -257,15 +261,20 @@ void PrintSummary() {
         return totals.seconds > 0 ? totals.pixels / totals.seconds / 1e6 : 0.0;
     };
     std::printf("\nMpx/s          16-bit   32-bit\n");
-    const char* cases[][2] = {{"(a) alpha", "alpha"}, {"(b) additive", "additive"}, {"(c) fill", "fill"},
-                              {"(d) depth", "depth"}, {"SDL (a)", "sdl"}};
+    const char* cases[][2] = {{"(a) alpha", "alpha"},
+                              {"(b) additive", "additive"},
+                              {"(c) fill", "fill"},
+                              {"(d) depth", "depth"},
+                              {"SDL (a)", "sdl"}};
     for (const auto& c : cases) {
-        std::printf("%-13s %8.1f %8.1f\n", c[0], rate(std::string(c[1]) + "16"), rate(std::string(c[1]) + "32"));
+        std::printf("%-13s %8.1f %8.1f\n", c[0], rate(std::string(c[1]) + "16"),
+                    rate(std::string(c[1]) + "32"));
     }
     for (const char* bits : {"16", "32"}) {
         const double sdl = rate(std::string("sdl") + bits);
         if (sdl > 0) {
-            std::printf("ratio ours / SDL on (a), %s-bit: %.2f\n", bits, rate(std::string("alpha") + bits) / sdl);
+            std::printf("ratio ours / SDL on (a), %s-bit: %.2f\n", bits,
+                        rate(std::string("alpha") + bits) / sdl);
         }
     }
 }

@@ -18,7 +18,9 @@ using D3DCOLOR = DWORD;
 
 // ---- Result codes ----------------------------------------------------------------------------
 constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT MakeD3dError(int code) { return static_cast<HRESULT>(0x88760000u + code); }
+constexpr HRESULT MakeD3dError(int code) {
+    return static_cast<HRESULT>(0x88760000u + code);
+}
 constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeD3dError(2072);
 constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = MakeD3dError(2073);
 constexpr HRESULT D3DERR_UNSUPPORTEDCOLORARG = MakeD3dError(2074);
@@ -33,18 +35,24 @@ constexpr HRESULT D3DERR_SCENE_IN_SCENE = MakeD3dError(730);
 constexpr HRESULT D3DERR_SCENE_NOT_IN_SCENE = MakeD3dError(731);
 constexpr HRESULT D3DERR_INVALIDVERTEXTYPE = MakeD3dError(1907);
 constexpr HRESULT D3D_DDERR_SURFACELOST = MakeD3dError(450);  // DirectDraw's DDERR_SURFACELOST
-constexpr HRESULT D3D_DDERR_INVALIDPARAMS = E_INVALIDARG;   // DirectDraw's DDERR_INVALIDPARAMS
+constexpr HRESULT D3D_DDERR_INVALIDPARAMS = E_INVALIDARG;     // DirectDraw's DDERR_INVALIDPARAMS
 
 constexpr HRESULT D3DENUMRET_CANCEL = 0;
 constexpr HRESULT D3DENUMRET_OK = 1;
 
 // ---- Device types ----------------------------------------------------------------------------
-inline constexpr GUID IID_IDirect3D7 = {0xf5049e77, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
-inline constexpr GUID IID_IDirect3DRGBDevice = {0xa4665c60, 0x2673, 0x11cf, {0xa3, 0x1a, 0x00, 0xaa, 0x00, 0xb9, 0x33, 0x56}};
-inline constexpr GUID IID_IDirect3DHALDevice = {0x84e63de0, 0x46aa, 0x11cf, {0x81, 0x6f, 0x00, 0x00, 0xc0, 0x20, 0x15, 0x6e}};
-inline constexpr GUID IID_IDirect3DMMXDevice = {0x881949a1, 0xd6f3, 0x11d0, {0x89, 0xab, 0x00, 0xa0, 0xc9, 0x05, 0x41, 0x29}};
-inline constexpr GUID IID_IDirect3DNullDevice = {0x8767df22, 0xbacc, 0x11d1, {0x89, 0x69, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
-inline constexpr GUID IID_IDirect3DTnLHalDevice = {0xf5049e78, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
+inline constexpr GUID IID_IDirect3D7 = {
+    0xf5049e77, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
+inline constexpr GUID IID_IDirect3DRGBDevice = {
+    0xa4665c60, 0x2673, 0x11cf, {0xa3, 0x1a, 0x00, 0xaa, 0x00, 0xb9, 0x33, 0x56}};
+inline constexpr GUID IID_IDirect3DHALDevice = {
+    0x84e63de0, 0x46aa, 0x11cf, {0x81, 0x6f, 0x00, 0x00, 0xc0, 0x20, 0x15, 0x6e}};
+inline constexpr GUID IID_IDirect3DMMXDevice = {
+    0x881949a1, 0xd6f3, 0x11d0, {0x89, 0xab, 0x00, 0xa0, 0xc9, 0x05, 0x41, 0x29}};
+inline constexpr GUID IID_IDirect3DNullDevice = {
+    0x8767df22, 0xbacc, 0x11d1, {0x89, 0x69, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
+inline constexpr GUID IID_IDirect3DTnLHalDevice = {
+    0xf5049e78, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
 
 // ---- Render states -----------------------------------------------------------------------------
 using D3DRENDERSTATETYPE = DWORD;
@@ -268,12 +276,13 @@ struct D3DRECT {
     LONG y2;
 };
 
-using LPD3DENUMDEVICESCALLBACK7 = HRESULT (*)(char* description, char* name, D3DDEVICEDESC7* desc, void* context);
+using LPD3DENUMDEVICESCALLBACK7 = HRESULT (*)(char* description, char* name, D3DDEVICEDESC7* desc,
+                                              void* context);
 using LPD3DENUMPIXELFORMATSCALLBACK = HRESULT (*)(DDPIXELFORMAT* format, void* context);
 
 // ---- Interfaces ------------------------------------------------------------------------------------
 class IDirect3DDevice7 : public IUnknown {
-public:
+  public:
     virtual HRESULT GetCaps(D3DDEVICEDESC7* desc) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
@@ -284,7 +293,8 @@ public:
     virtual HRESULT GetViewport(D3DVIEWPORT7* viewport) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) = 0;
+    virtual HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                          DWORD stencil) = 0;
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
                                   DWORD flags) = 0;
     virtual HRESULT ValidateDevice(DWORD* passes) = 0;
@@ -292,8 +302,9 @@ public:
 };
 
 class IDirect3D7 : public IUnknown {
-public:
+  public:
     virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) = 0;
     virtual HRESULT CreateDevice(REFCLSID type, IDirectDrawSurface7* surface, IDirect3DDevice7** device) = 0;
-    virtual HRESULT EnumZBufferFormats(REFCLSID type, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) = 0;
+    virtual HRESULT EnumZBufferFormats(REFCLSID type, LPD3DENUMPIXELFORMATSCALLBACK callback,
+                                       void* context) = 0;
 };

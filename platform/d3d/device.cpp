@@ -2,8 +2,8 @@
 #include "platform/d3d/device.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/d3d/surface_access.h"
@@ -12,7 +12,9 @@
 namespace d3d_internal {
 namespace {
 
-std::optional<int32_t> Injected(const char* call) { return host::CurrentHost().InjectedFailure(call); }
+std::optional<int32_t> Injected(const char* call) {
+    return host::CurrentHost().InjectedFailure(call);
+}
 
 // Direct3D 7's own render-state defaults (z-buffering follows the attached z-buffer).
 void SetDefaultRenderStates(std::array<DWORD, kD3dRenderStateCount>& states, bool hasZBuffer) {
@@ -35,7 +37,8 @@ void SetDefaultRenderStates(std::array<DWORD, kD3dRenderStateCount>& states, boo
     states[D3DRENDERSTATE_COLORVERTEX] = TRUE;
 }
 
-void SetDefaultStageStates(std::array<std::array<DWORD, kD3dTextureStageStateCount>, kD3dTextureStages>& stages) {
+void SetDefaultStageStates(
+    std::array<std::array<DWORD, kD3dTextureStageStateCount>, kD3dTextureStages>& stages) {
     for (DWORD stage = 0; stage < kD3dTextureStages; ++stage) {
         auto& s = stages[stage];
         s.fill(0);
@@ -53,15 +56,18 @@ void SetDefaultStageStates(std::array<std::array<DWORD, kD3dTextureStageStateCou
     }
 }
 
-bool SupportedOp(DWORD op) { return (op >= D3DTOP_DISABLE && op <= D3DTOP_ADDSMOOTH) || op == D3DTOP_DOTPRODUCT3; }
+bool SupportedOp(DWORD op) {
+    return (op >= D3DTOP_DISABLE && op <= D3DTOP_ADDSMOOTH) || op == D3DTOP_DOTPRODUCT3;
+}
 
 d3d_raster::TextureFilter FilterOf(DWORD value) {
     return value == D3DTFG_POINT ? d3d_raster::TextureFilter::Point : d3d_raster::TextureFilter::Linear;
 }
 
 d3d_raster::TextureAddress AddressOf(DWORD value) {
-    return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_BORDER ? static_cast<d3d_raster::TextureAddress>(value)
-                                                                      : d3d_raster::TextureAddress::Wrap;
+    return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_BORDER
+               ? static_cast<d3d_raster::TextureAddress>(value)
+               : d3d_raster::TextureAddress::Wrap;
 }
 
 template <typename Enum>
@@ -132,7 +138,8 @@ Device::Device(const GUID& type, IDirectDrawSurface7* surface) : type_(type), su
     lossCountAtCreation_ = access.lossCount(surface_);
     nullDevice_ = type == IID_IDirect3DNullDevice;
     const ddraw_internal::SurfaceMemory memory = access.memoryOf(surface_);
-    viewport_ = D3DVIEWPORT7{0, 0, static_cast<DWORD>(memory.width), static_cast<DWORD>(memory.height), 0.f, 1.f};
+    viewport_ =
+        D3DVIEWPORT7{0, 0, static_cast<DWORD>(memory.width), static_cast<DWORD>(memory.height), 0.f, 1.f};
     SetDefaultRenderStates(renderStates_, zBuffer_ != nullptr);
     SetDefaultStageStates(stageStates_);
 }
@@ -161,18 +168,18 @@ void Device::Describe(const GUID& type, D3DDEVICEDESC7* desc) {
     const host::Direct3DProfile profile = host::CurrentHost().Direct3D();
     *desc = D3DDEVICEDESC7{};
     const bool hardware = type == IID_IDirect3DHALDevice || type == IID_IDirect3DTnLHalDevice;
-    desc->dwDevCaps = D3DDEVCAPS_FLOATTLVERTEX | D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
-                      D3DDEVCAPS_TEXTURESYSTEMMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
-                      (hardware ? D3DDEVCAPS_HWRASTERIZATION : 0) |
+    desc->dwDevCaps = D3DDEVCAPS_FLOATTLVERTEX | D3DDEVCAPS_EXECUTESYSTEMMEMORY |
+                      D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_TEXTURESYSTEMMEMORY |
+                      D3DDEVCAPS_DRAWPRIMTLVERTEX | (hardware ? D3DDEVCAPS_HWRASTERIZATION : 0) |
                       (type == IID_IDirect3DTnLHalDevice ? D3DDEVCAPS_HWTRANSFORMANDLIGHT : 0);
     D3DPRIMCAPS caps{};
     caps.dwSize = sizeof(D3DPRIMCAPS);
-    caps.dwZCmpCaps = caps.dwAlphaCmpCaps = 0xFF;               // all eight compare functions
-    caps.dwSrcBlendCaps = caps.dwDestBlendCaps = 0x1FFF;        // the thirteen blend factors
+    caps.dwZCmpCaps = caps.dwAlphaCmpCaps = 0xFF;         // all eight compare functions
+    caps.dwSrcBlendCaps = caps.dwDestBlendCaps = 0x1FFF;  // the thirteen blend factors
     caps.dwTextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_TRANSPARENCY |
                          (profile.texturesPowerOfTwo ? D3DPTEXTURECAPS_POW2 : 0) |
                          (profile.texturesSquareOnly ? D3DPTEXTURECAPS_SQUAREONLY : 0);
-    caps.dwTextureFilterCaps = 0x3;  // nearest and linear
+    caps.dwTextureFilterCaps = 0x3;   // nearest and linear
     caps.dwTextureAddressCaps = 0xF;  // wrap, mirror, clamp, border
     desc->dpcLineCaps = caps;
     desc->dpcTriCaps = caps;
@@ -181,7 +188,8 @@ void Device::Describe(const GUID& type, D3DDEVICEDESC7* desc) {
     desc->dwMinTextureWidth = desc->dwMinTextureHeight = static_cast<DWORD>(profile.minTextureSize);
     desc->dwMaxTextureWidth = desc->dwMaxTextureHeight = static_cast<DWORD>(profile.maxTextureSize);
     desc->dwMaxTextureRepeat = 8192;
-    desc->dwMaxTextureAspectRatio = profile.texturesSquareOnly ? 1 : static_cast<DWORD>(profile.maxTextureSize);
+    desc->dwMaxTextureAspectRatio =
+        profile.texturesSquareOnly ? 1 : static_cast<DWORD>(profile.maxTextureSize);
     desc->dvGuardBandLeft = desc->dvGuardBandTop = -16384.f;
     desc->dvGuardBandRight = desc->dvGuardBandBottom = 16384.f;
     desc->dwFVFCaps = 8;
@@ -334,7 +342,8 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
     }
     const d3d_raster::RenderTarget target = Target();
     const d3d_raster::Viewport viewport{static_cast<int>(viewport_.dwX), static_cast<int>(viewport_.dwY),
-                                        static_cast<int>(viewport_.dwWidth), static_cast<int>(viewport_.dwHeight)};
+                                        static_cast<int>(viewport_.dwWidth),
+                                        static_cast<int>(viewport_.dwHeight)};
     // Every rectangle is limited to the viewport; none means the whole viewport.
     const auto clearRect = [&](d3d_raster::Viewport rect) {
         const int left = std::max(rect.x, viewport.x);
@@ -356,7 +365,8 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
         clearRect(viewport);
     } else {
         for (DWORD i = 0; i < count; ++i) {
-            clearRect(d3d_raster::Viewport{rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1, rects[i].y2 - rects[i].y1});
+            clearRect(d3d_raster::Viewport{rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1,
+                                           rects[i].y2 - rects[i].y1});
         }
     }
     return D3D_OK;
@@ -398,12 +408,14 @@ d3d_raster::RasterState Device::RasterStates() const {
     stage.addressU = AddressOf(ts[D3DTSS_ADDRESSU]);
     stage.addressV = AddressOf(ts[D3DTSS_ADDRESSV]);
     stage.borderColor = ts[D3DTSS_BORDERCOLOR];
-    state.viewport = d3d_raster::Viewport{static_cast<int>(viewport_.dwX), static_cast<int>(viewport_.dwY),
-                                          static_cast<int>(viewport_.dwWidth), static_cast<int>(viewport_.dwHeight)};
+    state.viewport =
+        d3d_raster::Viewport{static_cast<int>(viewport_.dwX), static_cast<int>(viewport_.dwY),
+                             static_cast<int>(viewport_.dwWidth), static_cast<int>(viewport_.dwHeight)};
     return state;
 }
 
-HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count, DWORD flags) {
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
+                              DWORD flags) {
     (void)flags;
     if (const auto failure = Injected("IDirect3DDevice7::DrawPrimitive")) {
         return *failure;
@@ -446,12 +458,14 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* v
     if (!rasterizer_.Begin(target, state, bound)) {
         // Unsupported layouts fail; a viewport without pixels draws nothing.
         const bool layoutsOk = d3d_raster::LayoutOf(target.color) != d3d_raster::PixelLayout::Unsupported &&
-                               (bound == nullptr || d3d_raster::LayoutOf(texture.memory) !=
-                                                        d3d_raster::PixelLayout::Unsupported);
+                               (bound == nullptr ||
+                                d3d_raster::LayoutOf(texture.memory) != d3d_raster::PixelLayout::Unsupported);
         return layoutsOk ? D3D_OK : D3DERR_WRONGTEXTUREFORMAT;
     }
     const auto* bytes = static_cast<const uint8_t*>(vertices);
-    const auto vertex = [&](DWORD i) { return ReadVertex(bytes + static_cast<size_t>(i) * layout.stride, layout); };
+    const auto vertex = [&](DWORD i) {
+        return ReadVertex(bytes + static_cast<size_t>(i) * layout.stride, layout);
+    };
     if (type == D3DPT_TRIANGLELIST) {
         for (DWORD i = 0; i + 2 < count; i += 3) {
             rasterizer_.DrawTriangle(vertex(i), vertex(i + 1), vertex(i + 2));

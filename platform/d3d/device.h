@@ -11,7 +11,7 @@
 namespace d3d_internal {
 
 class Device final : public IDirect3DDevice7 {
-public:
+  public:
     // A device of the given type on `surface`, using the z-buffer attached to it now.
     Device(const GUID& type, IDirectDrawSurface7* surface);
 
@@ -26,7 +26,8 @@ public:
     HRESULT GetViewport(D3DVIEWPORT7* viewport) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) override;
+    HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                  DWORD stencil) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
                           DWORD flags) override;
     HRESULT ValidateDevice(DWORD* passes) override;
@@ -35,10 +36,10 @@ public:
     // Fills the description of a device type as this rasteriser serves it.
     static void Describe(const GUID& type, D3DDEVICEDESC7* desc);
 
-protected:
+  protected:
     ~Device() override;
 
-private:
+  private:
     bool IsLost();
     d3d_raster::RenderTarget Target() const;
     d3d_raster::RasterState RasterStates() const;

@@ -47,7 +47,7 @@ bool IsReported(const GUID& guid) {
 }
 
 class Direct3D final : public IDirect3D7 {
-public:
+  public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (object == nullptr) {
             return E_POINTER;
@@ -106,7 +106,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT EnumZBufferFormats(REFCLSID type, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override {
+    HRESULT EnumZBufferFormats(REFCLSID type, LPD3DENUMPIXELFORMATSCALLBACK callback,
+                               void* context) override {
         if (callback == nullptr || Access().describeZBufferFormat == nullptr) {
             return E_INVALIDARG;
         }
@@ -127,9 +128,20 @@ public:
 };
 
 const char* FactorName(DWORD factor) {
-    static const char* const kNames[] = {"",         "ZERO",        "ONE",          "SRCCOLOR",    "INVSRCCOLOR",
-                                         "SRCALPHA", "INVSRCALPHA", "DESTALPHA",    "INVDESTALPHA", "DESTCOLOR",
-                                         "INVDESTCOLOR", "SRCALPHASAT", "BOTHSRCALPHA", "BOTHINVSRCALPHA"};
+    static const char* const kNames[] = {"",
+                                         "ZERO",
+                                         "ONE",
+                                         "SRCCOLOR",
+                                         "INVSRCCOLOR",
+                                         "SRCALPHA",
+                                         "INVSRCALPHA",
+                                         "DESTALPHA",
+                                         "INVDESTALPHA",
+                                         "DESTCOLOR",
+                                         "INVDESTCOLOR",
+                                         "SRCALPHASAT",
+                                         "BOTHSRCALPHA",
+                                         "BOTHINVSRCALPHA"};
     return factor < 14 ? kNames[factor] : "";
 }
 
@@ -140,11 +152,16 @@ const char* ModeOf(DWORD src, DWORD dest) {
         const char* name;
     };
     static constexpr Mode kModes[] = {
-        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, "alpha"},       {D3DBLEND_ONE, D3DBLEND_ONE, "additive"},
-        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, "additive"},            {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, "subtractive"},
-        {D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, "ghost"},       {D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR, "invert"},
-        {D3DBLEND_INVSRCCOLOR, D3DBLEND_INVSRCCOLOR, "burn"},     {D3DBLEND_DESTCOLOR, D3DBLEND_ONE, "intensify"},
-        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE, "softadditive"},    {D3DBLEND_SRCCOLOR, D3DBLEND_ONE, "sharpadditive"},
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, "alpha"},
+        {D3DBLEND_ONE, D3DBLEND_ONE, "additive"},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, "additive"},
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, "subtractive"},
+        {D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, "ghost"},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR, "invert"},
+        {D3DBLEND_INVSRCCOLOR, D3DBLEND_INVSRCCOLOR, "burn"},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ONE, "intensify"},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE, "softadditive"},
+        {D3DBLEND_SRCCOLOR, D3DBLEND_ONE, "sharpadditive"},
         {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, "multiply"},
     };
     for (const Mode& mode : kModes) {
@@ -157,10 +174,16 @@ const char* ModeOf(DWORD src, DWORD dest) {
 
 }  // namespace
 
-void InstallSurfaceAccess(const SurfaceAccess& access) { Access() = access; }
-const SurfaceAccess& CurrentSurfaceAccess() { return Access(); }
+void InstallSurfaceAccess(const SurfaceAccess& access) {
+    Access() = access;
+}
+const SurfaceAccess& CurrentSurfaceAccess() {
+    return Access();
+}
 
-IDirect3D7* CreateDirect3D() { return new Direct3D(); }
+IDirect3D7* CreateDirect3D() {
+    return new Direct3D();
+}
 
 bool IsBlendQuirkEnabled(DWORD srcBlend, DWORD destBlend) {
     host::Host& current = host::CurrentHost();

@@ -47,12 +47,12 @@ struct WindowSpec {
 };
 
 enum class EventType {
-    KeyDown,      // key: DirectInput key code; repeat: auto-repeat of a held key
-    KeyUp,        // key
-    MouseMove,    // x, y: new position; dx, dy: raw movement
+    KeyDown,          // key: DirectInput key code; repeat: auto-repeat of a held key
+    KeyUp,            // key
+    MouseMove,        // x, y: new position; dx, dy: raw movement
     MouseButtonDown,  // button 0 left, 1 right, 2 middle, 3 fourth; x, y
     MouseButtonUp,    // button; x, y
-    MouseWheel,   // wheel: +120 per notch away from the user
+    MouseWheel,       // wheel: +120 per notch away from the user
     FocusGained,
     FocusLost,
     Minimized,
@@ -100,7 +100,7 @@ struct BoxRequest {
 using AudioSource = std::function<void(int16_t* samples, int frames)>;
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Time: a high-resolution counter and a sleep that advances it.
