@@ -48,7 +48,7 @@ class Device final : public IDirect3DDevice7 {
     IDirectDrawSurface7* surface_ = nullptr;
     IDirectDrawSurface7* zBuffer_ = nullptr;
     IDirectDrawSurface7* texture_ = nullptr;
-    uint32_t lossCountAtCreation_ = 0;
+    uint64_t lossCountAtCreation_ = 0;
     bool lost_ = false;
     bool inScene_ = false;
     bool nullDevice_ = false;

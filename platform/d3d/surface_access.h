@@ -1,8 +1,8 @@
 // The seam between Direct3D and DirectDraw: what the device needs to know of a surface, and the
 // Direct3D object that DirectDraw hands out for IID_IDirect3D7.
 //
-// DirectDraw installs its answers once (InstallSurfaceAccess); until it has, CreateDevice fails.
-// Tests of the device install surfaces of their own.
+// BindToDirectDraw installs DirectDraw's answers; tests of the device may install surfaces of
+// their own instead (InstallSurfaceAccess).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct SurfaceAccess {
     IDirectDrawSurface7* (*attachedZBuffer)(IDirectDrawSurface7* surface) = nullptr;
     int (*zBufferBitDepth)(IDirectDrawSurface7* zBuffer) = nullptr;
     // How many times the surface has been lost so far (a device made before a loss is lost).
-    uint32_t (*lossCount)(IDirectDrawSurface7* surface) = nullptr;
+    uint64_t (*lossCount)(IDirectDrawSurface7* surface) = nullptr;
     bool (*isLost)(IDirectDrawSurface7* surface) = nullptr;
     // The surface's source colour key, raw values of its format; false when it has none.
     bool (*sourceColorKey)(IDirectDrawSurface7* surface, uint32_t* low, uint32_t* high) = nullptr;
@@ -35,6 +35,10 @@ const SurfaceAccess& CurrentSurfaceAccess();
 
 // A new Direct3D object (one reference) for DirectDraw's QueryInterface(IID_IDirect3D7).
 IDirect3D7* CreateDirect3D();
+
+// Makes DirectDraw's surfaces the device's and answers DirectDraw's QueryInterface for
+// IID_IDirect3D7. Runs before main in every program that links the platform layer.
+void BindToDirectDraw();
 
 // The quirk that makes a blend configuration render wrongly, for a factor pair, as the host's
 // IsQuirkEnabled is asked for it: "blend:<SRC>/<DEST>" with the factor names without

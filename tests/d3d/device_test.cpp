@@ -69,7 +69,7 @@ struct FakeSurface {
     FakeSurface* zBuffer = nullptr;
     int zBits = 16;
     bool lost = false;
-    uint32_t losses = 0;
+    uint64_t losses = 0;
     bool keyed = false;
     int references = 0;
     FakeSurface(int width, int height, PixelLayout layout) : pixels(width, height, layout) {}
