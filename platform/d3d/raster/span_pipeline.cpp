@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d_raster {
 namespace {
 
@@ -110,7 +114,37 @@ inline uint16_t LaneToWide(uint64_t lanes, int shift) {
     return static_cast<uint16_t>((((lanes >> shift) & 0xFFFFFFFFu) + 0x8000) >> 16);
 }
 
+#if defined(__SSE2__)
+inline Wide ToWide(__m128i channels16) {
+    Wide result;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&result), channels16);
+    return result;
+}
+#endif
+
+// The four texels' weighted sum, exact to 1/4096 texel: horizontal sums with 12-bit weights
+// in 32 bits, kept at 15 bits, then the vertical sum likewise.
 inline Wide Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)),
+                                                             _mm_cvtsi32_si128(static_cast<int>(c10))),
+                                          zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)),
+                                                                _mm_cvtsi32_si128(static_cast<int>(c11))),
+                                             zero);
+    const __m128i weightsX = _mm_set1_epi32(static_cast<int>((fx << 16) | (4096 - fx)));
+    const __m128i weightsY = _mm_set1_epi32(static_cast<int>((fy << 16) | (4096 - fy)));
+    // Pairs (left, right) of each channel, then (top, bottom).
+    const __m128i h0 = _mm_madd_epi16(_mm_unpacklo_epi16(top, _mm_srli_si128(top, 8)), weightsX);
+    const __m128i h1 = _mm_madd_epi16(_mm_unpacklo_epi16(bottom, _mm_srli_si128(bottom, 8)), weightsX);
+    const __m128i packed = _mm_packs_epi32(_mm_srli_epi32(h0, 5), _mm_srli_epi32(h1, 5));
+    const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)), weightsY);
+    const __m128i wide = _mm_srli_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << 10)), 11);
+    // 0..65280 does not fit a signed pack: pack it offset by 32768 and flip the top bit back.
+    const __m128i offset = _mm_packs_epi32(_mm_sub_epi32(wide, _mm_set1_epi32(32768)), zero);
+    return ToWide(_mm_xor_si128(offset, _mm_set1_epi16(-32768)));
+#else
     const uint32_t gx = 4096 - fx;
     const uint32_t gy = 4096 - fy;
     const uint64_t rb =
@@ -118,6 +152,7 @@ inline Wide Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint3
     const uint64_t ag = (AlphaGreen(c00) * gx + AlphaGreen(c10) * fx) * gy +
                         (AlphaGreen(c01) * gx + AlphaGreen(c11) * fx) * fy;
     return Wide{LaneToWide(rb, 0), LaneToWide(ag, 0), LaneToWide(rb, 32), LaneToWide(ag, 32)};
+#endif
 }
 
 // Colour key under bilinear filtering: the pixel is killed when the texel nearest to it is
@@ -151,9 +186,58 @@ inline Wide BilerpKeyed(const uint32_t raw[4], const uint32_t color[4], uint32_t
     return result;
 }
 
+#if defined(__SSE2__)
+// The bilinear filter of two horizontally adjacent pairs of 32-bit texels loaded as they lie.
+inline Wide BilerpPairs(const uint8_t* top, const uint8_t* bottom, uint32_t fx, uint32_t fy,
+                        uint32_t alphaBits) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alphaBits));
+    const __m128i row0 =
+        _mm_unpacklo_epi8(_mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), alpha), zero);
+    const __m128i row1 = _mm_unpacklo_epi8(
+        _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), alpha), zero);
+    const __m128i weightsX = _mm_set1_epi32(static_cast<int>((fx << 16) | (4096 - fx)));
+    const __m128i weightsY = _mm_set1_epi32(static_cast<int>((fy << 16) | (4096 - fy)));
+    const __m128i h0 = _mm_madd_epi16(_mm_unpacklo_epi16(row0, _mm_srli_si128(row0, 8)), weightsX);
+    const __m128i h1 = _mm_madd_epi16(_mm_unpacklo_epi16(row1, _mm_srli_si128(row1, 8)), weightsX);
+    const __m128i packed = _mm_packs_epi32(_mm_srli_epi32(h0, 5), _mm_srli_epi32(h1, 5));
+    const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)), weightsY);
+    const __m128i wide = _mm_srli_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << 10)), 11);
+    const __m128i offset = _mm_packs_epi32(_mm_sub_epi32(wide, _mm_set1_epi32(32768)), zero);
+    return ToWide(_mm_xor_si128(offset, _mm_set1_epi16(-32768)));
+}
+#endif
+
 template <PixelLayout L, bool Clamped>
 void SampleLinear(const Sampler& sampler, const int32_t* s, const int32_t* t, int n, Wide* out, uint8_t* live,
                   bool& killed) {
+#if defined(__SSE2__)
+    // 32-bit texels away from the texture's right and bottom edges: both pairs load at once.
+    if constexpr (Clamped && (L == PixelLayout::A8R8G8B8 || L == PixelLayout::X8R8G8B8)) {
+        if (!sampler.keyed) {
+            const uint32_t alphaBits = L == PixelLayout::X8R8G8B8 ? 0xFF000000u : 0;
+            for (int i = 0; i < n; ++i) {
+                const int x0 = s[i] >> 16;
+                const int y0 = t[i] >> 16;
+                const uint32_t fx = (static_cast<uint32_t>(s[i]) & 0xFFFF) >> 4;
+                const uint32_t fy = (static_cast<uint32_t>(t[i]) & 0xFFFF) >> 4;
+                if (x0 >= 0 && y0 >= 0 && x0 + 1 < sampler.width && y0 + 1 < sampler.height) {
+                    const uint8_t* top = sampler.bits + static_cast<ptrdiff_t>(y0) * sampler.pitch + 4 * x0;
+                    out[i] = BilerpPairs(top, top + sampler.pitch, fx, fy, alphaBits);
+                    continue;
+                }
+                const int xa = std::clamp(x0, 0, sampler.width - 1),
+                          xb = std::clamp(x0 + 1, 0, sampler.width - 1);
+                const int ya = std::clamp(y0, 0, sampler.height - 1),
+                          yb = std::clamp(y0 + 1, 0, sampler.height - 1);
+                out[i] = Bilerp(
+                    Decode<L>(FetchRaw<L>(sampler, xa, ya)), Decode<L>(FetchRaw<L>(sampler, xb, ya)),
+                    Decode<L>(FetchRaw<L>(sampler, xa, yb)), Decode<L>(FetchRaw<L>(sampler, xb, yb)), fx, fy);
+            }
+            return;
+        }
+    }
+#endif
     for (int i = 0; i < n; ++i) {
         const uint32_t fx = (static_cast<uint32_t>(s[i]) & 0xFFFF) >> 4;
         const uint32_t fy = (static_cast<uint32_t>(t[i]) & 0xFFFF) >> 4;
@@ -213,11 +297,31 @@ inline uint16_t Saturate(int64_t value) {
 
 // The common stage: texture (or white) times diffuse, times 1, 2 or 4, alpha by the alpha op.
 enum class AlphaSource { Modulate, Texture, Diffuse };
+#if defined(__SSE2__)
+// a * b / 0xFF00 in 8.8 for four channels: b widened so that 0xFF00 becomes 0xFFFF, then the
+// high half of the product (off by at most 1/256 of a level).
+inline __m128i MulWide4(__m128i a, __m128i b) {
+    const __m128i scaled = _mm_adds_epu16(b, _mm_srli_epi16(b, 8));
+    return _mm_mulhi_epu16(a, scaled);
+}
+#endif
+
 template <int Scale, AlphaSource Alpha, bool Flat>
 void CombineModulate(SpanPipeline& pipeline, int n) {
     const Wide* tex = pipeline.tex_;
     const Wide* diffuse = Flat ? &pipeline.flatDiffuse_ : pipeline.diffuse_;
     Wide* out = pipeline.src_;
+#if defined(__SSE2__)
+    if constexpr (Scale == 1 && Alpha == AlphaSource::Modulate) {
+        for (int i = 0; i < n; ++i) {
+            const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tex[i]));
+            const __m128i d =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Flat ? &diffuse[0] : &diffuse[i]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i]), MulWide4(t, d));
+        }
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i) {
         const Wide& d = Flat ? diffuse[0] : diffuse[i];
         const Wide& t = tex[i];
@@ -480,6 +584,28 @@ void WriteSpan(const Writer& writer, int x, int y, int n, const Wide* src, const
             const uint32_t dr = (dest >> 8) & 0xFF00;
             const uint32_t da = (dest >> 16) & 0xFF00;
             if constexpr (K == BlendKind::Alpha) {
+#if defined(__SSE2__)
+                // src * a + dest * (1 - a) with a in 1/32768ths: the high halves of the products
+                // lose at most 2/256 of a level.
+                const __m128i src16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s));
+                const __m128i alpha16 = _mm_shufflelo_epi16(src16, 0xFF);
+                const __m128i a15 = _mm_mulhi_epu16(alpha16, _mm_set1_epi16(static_cast<short>(32897)));
+                const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(32768)), a15);
+                const __m128i dest16 =
+                    _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_cvtsi32_si128(static_cast<int>(dest)));
+                const __m128i sum =
+                    _mm_add_epi16(_mm_mulhi_epu16(src16, a15), _mm_mulhi_epu16(dest16, inverse));
+                const __m128i bytes =
+                    _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(sum, 1), _mm_set1_epi16(0x80)), 8);
+                const uint32_t packed =
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+                if constexpr (kSixteen) {
+                    out = Channels{packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, packed >> 24};
+                } else {
+                    std::memcpy(row + 4 * px, &packed, 4);
+                    continue;
+                }
+#else
                 const uint64_t alpha = s.a;
                 const uint64_t inverse = kWideOne - alpha;
                 constexpr uint64_t kRound = uint64_t{kWideOne} * 128;
@@ -488,6 +614,7 @@ void WriteSpan(const Writer& writer, int x, int y, int n, const Wide* src, const
                 out.g = static_cast<uint32_t>((s.g * alpha + dg * inverse + kRound) / kDivisor);
                 out.r = static_cast<uint32_t>((s.r * alpha + dr * inverse + kRound) / kDivisor);
                 out.a = static_cast<uint32_t>((s.a * alpha + da * inverse + kRound) / kDivisor);
+#endif
             } else if constexpr (K == BlendKind::Add) {
                 out.b = std::min<uint32_t>(255, ToByte(s.b + db));
                 out.g = std::min<uint32_t>(255, ToByte(s.g + dg));
