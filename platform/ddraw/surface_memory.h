@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class IDirectDrawSurface7;
+
 namespace ddraw_internal {
 
 struct SurfaceMemory {
@@ -17,5 +19,9 @@ struct SurfaceMemory {
     uint32_t blueMask = 0;
     uint32_t alphaMask = 0;  // non-zero only for 32-bit ARGB surfaces and textures
 };
+
+// The memory of a surface made by this layer's DirectDraw; whole, whether locked or not. For a
+// z-buffer the masks are 0 and bitsPerPixel is the stored width (16 or 32).
+SurfaceMemory MemoryOf(IDirectDrawSurface7* surface);
 
 }  // namespace ddraw_internal
