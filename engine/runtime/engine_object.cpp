@@ -78,3 +78,7 @@ void WinDX::SetClick(int button) {
 void WinDX::SetDoubleClick(int button) {
     clickState[button & 3] = 2;
 }
+
+bool WinDX::IsReadyToDraw() {
+    return initialized && state == STATE_RUNNING && backBuffer != nullptr && backBuffer->IsLost() == DD_OK;
+}

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/ddraw/ddraw.h"
 #include "platform/win32/windows_types.h"
 
 // The game's callbacks: set up (must call Tesmar.Initialize first), one game cycle, one picture.
@@ -252,6 +253,10 @@ class WinDX {
     bool ToggleFullScreen();
     void TestCapabilities();
 
+    IDirectDraw7* directDraw{};
+    IDirectDrawSurface7* primarySurface{};
+    IDirectDrawSurface7* backBuffer{};
+    RECT viewport{};
     bool fullScreen{};
     int32_t colorDepth{};
     int32_t screenWidth{};
@@ -275,6 +280,10 @@ class WinDX {
                           int outlineB);
     void DrawMessageBackdrop(float blur1, float blur2, int redMin, int redMax, int greenMin, int greenMax,
                              int blueMin, int blueMax, int alpha);
+
+    // ---- Screenshot and clipboard (defined with the screenshot) ----
+    // Print Screen: a fresh picture when the statistics are shown, "screenshot.bmp" and the clipboard.
+    void TakeScreenshot();
 
     // ---- Sound and music (defined with the sound and music playback) ----
     void PauseMusic();
