@@ -4,7 +4,7 @@
 #include "platform/win32/windows_types.h"
 
 class IUnknown {
-public:
+  public:
     IUnknown() = default;
     IUnknown(const IUnknown&) = delete;
     IUnknown& operator=(const IUnknown&) = delete;
@@ -26,9 +26,9 @@ public:
         return remaining;
     }
 
-protected:
+  protected:
     virtual ~IUnknown() = default;
 
-private:
+  private:
     ULONG references = 1;
 };

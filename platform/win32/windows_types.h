@@ -36,6 +36,7 @@ constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
 // Handles are opaque pointers to the platform layer's own records.
+using HANDLE = void*;
 struct WindowRecord;
 struct InstanceRecord;
 struct DeviceContextRecord;
@@ -82,6 +83,14 @@ union LARGE_INTEGER {
         LONG HighPart;
     } u;
     LONGLONG QuadPart;
+};
+
+union ULARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    } u;
+    uint64_t QuadPart;
 };
 
 struct GUID {

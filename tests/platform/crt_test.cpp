@@ -38,10 +38,11 @@ TEST(CrtClock, CountsMillisecondsForward) {
 }
 
 class CrtPaths : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("tesmar_paths_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("tesmar_paths_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "Images" / "Sub");
         std::ofstream(root / "Images" / "Photon.BMP") << "x";

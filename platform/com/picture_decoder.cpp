@@ -1,0 +1,125 @@
+// The picture decoder: stb_image for the formats, and a walk over a GIF's blocks that clears the
+// transparency flag of every graphic control extension before stb_image sees it.
+#include "platform/com/picture_decoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+// Far beyond any picture the engine loads; keeps a forged header from asking for gigabytes.
+#define STBI_MAX_DIMENSIONS (1 << 14)
+#define STB_IMAGE_IMPLEMENTATION
+#include "stb_image.h"
+
+namespace com_internal {
+namespace {
+
+bool IsGif(const uint8_t* data, size_t size) {
+    return size >= 6 && std::memcmp(data, "GIF8", 4) == 0;
+}
+
+size_t ColorTableBytes(uint8_t packed) {
+    return (packed & 0x80) != 0 ? 3 * (size_t{2} << (packed & 7)) : 0;
+}
+
+// Skips a chain of data sub-blocks (length byte, bytes, ..., 0); returns the position after it.
+size_t SkipSubBlocks(const std::vector<uint8_t>& gif, size_t position) {
+    while (position < gif.size()) {
+        const uint8_t length = gif[position];
+        position += 1 + length;
+        if (length == 0) {
+            break;
+        }
+    }
+    return position;
+}
+
+// GIF transparency is not applied by the picture loader the engine was written for.
+void ClearGifTransparency(std::vector<uint8_t>& gif) {
+    if (gif.size() < 13) {
+        return;
+    }
+    size_t position = 13 + ColorTableBytes(gif[10]);
+    while (position < gif.size()) {
+        const uint8_t introducer = gif[position];
+        if (introducer == 0x21 && position + 1 < gif.size()) {
+            const uint8_t label = gif[position + 1];
+            position += 2;
+            if (label == 0xF9 && position + 1 < gif.size() && gif[position] >= 1) {
+                gif[position + 1] &= static_cast<uint8_t>(~1u);
+            }
+            position = SkipSubBlocks(gif, position);
+        } else if (introducer == 0x2C && position + 10 <= gif.size()) {
+            position += 10 + ColorTableBytes(gif[position + 9]) + 1;  // descriptor, table, code size
+            position = SkipSubBlocks(gif, position);
+        } else {
+            return;  // the trailer, or something that is not a block
+        }
+    }
+}
+
+bool IsJpeg(const uint8_t* data, size_t size) {
+    return size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+// stb_image 2.27 writes past its table when a Huffman table (DHT segment) declares more than 256
+// codes. Every DHT segment the decoder can reach begins with the bytes FF C4 (entropy-coded data
+// never holds them), so checking each occurrence before decoding keeps the overrun away.
+bool HuffmanTablesFit(const uint8_t* data, size_t size) {
+    for (size_t marker = 0; marker + 4 <= size; ++marker) {
+        if (data[marker] != 0xFF || data[marker + 1] != 0xC4) {
+            continue;
+        }
+        const size_t length = static_cast<size_t>(data[marker + 2] << 8 | data[marker + 3]);
+        size_t position = marker + 4;
+        const size_t end = std::min(size, marker + 2 + length);
+        while (position + 17 <= end) {
+            size_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i) {
+                codes += data[position + i];
+            }
+            if (codes > 256) {
+                return false;
+            }
+            position += 17 + codes;
+        }
+    }
+    return true;
+}
+
+std::optional<DecodedPicture> Decode(const uint8_t* data, size_t size) {
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        return std::nullopt;
+    }
+    DecodedPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+}  // namespace
+
+std::optional<DecodedPicture> DecodePicture(const uint8_t* data, size_t size) {
+    if (data != nullptr && IsJpeg(data, size) && !HuffmanTablesFit(data, size)) {
+        return std::nullopt;
+    }
+    if (data != nullptr && IsGif(data, size)) {
+        std::vector<uint8_t> gif(data, data + size);
+        ClearGifTransparency(gif);
+        return Decode(gif.data(), gif.size());
+    }
+    return Decode(data, size);
+}
+
+}  // namespace com_internal
