@@ -4,6 +4,10 @@
 
 #include "platform/com/com.h"
 #include "platform/com/com_internal.h"
+#include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/dmusic_internal.h"
+#include "platform/dshow/dshow.h"
+#include "platform/dshow/dshow_internal.h"
 
 namespace com_internal {
 namespace {
@@ -13,8 +17,14 @@ struct GuidOrder {
 };
 
 // Never destroyed: objects may still be created while the program's globals are torn down.
+// The classes the platform's own stand-ins serve: DirectMusic's performance and loader, and
+// DirectShow's filter graph. Never destroyed: objects may be created while globals are torn down.
 std::map<GUID, ClassFactory, GuidOrder>& Registry() {
-    static auto* registry = new std::map<GUID, ClassFactory, GuidOrder>();
+    static auto* registry = new std::map<GUID, ClassFactory, GuidOrder>{
+        {CLSID_DirectMusicPerformance, dmusic_internal::CreatePerformance},
+        {CLSID_DirectMusicLoader, dmusic_internal::CreateLoader},
+        {CLSID_FilterGraph, dshow_internal::CreateFilterGraph},
+    };
     return *registry;
 }
 

@@ -37,11 +37,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
 
 // ---- Streams --------------------------------------------------------------------------------
 
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
 struct STATSTG {
     LPOLESTR pwcsName;
     DWORD type;

@@ -1,18 +1,28 @@
-// clock() as Windows gives it: milliseconds of wall-clock time since the program started.
-#include <chrono>
+// clock() as Windows gives it: milliseconds of wall-clock time since the program first asked,
+// read from the host's counter, so on the headless host it follows the virtual clock.
+#include <cstdint>
+#include <optional>
 
 #include "platform/crt/crt.h"
+#include "platform/host/host.h"
 
 namespace crt {
 namespace {
 
-const auto programStart = std::chrono::steady_clock::now();
+// Taken at the first call, not at start-up: the host must not be created by static initialisation.
+std::optional<int64_t> startCount;
 
 }  // namespace
 
 long clock() {
-    const auto elapsed = std::chrono::steady_clock::now() - programStart;
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    host::Host& host = host::CurrentHost();
+    const int64_t frequency = host.CounterFrequency();
+    const int64_t now = host.CounterNow();
+    if (!startCount) {
+        startCount = now;
+    }
+    const int64_t elapsed = now - *startCount;
+    return static_cast<long>(elapsed / frequency * 1000 + elapsed % frequency * 1000 / frequency);
 }
 
 }  // namespace crt

@@ -8,6 +8,8 @@
 
 #include "platform/ddraw/layer_state.h"
 #include "platform/ddraw/pixel_format.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace ddraw_internal {
 
@@ -25,12 +27,9 @@ int BlankLines(int height) {
 
 }  // namespace
 
+// The screen's mode is USER's to keep (GetSystemMetrics reports it); DirectDraw changes it.
 host::DisplayMode CurrentDisplayMode() {
-    LayerState& state = State();
-    if (!state.displayMode) {
-        state.displayMode = host::CurrentHost().DesktopMode();
-    }
-    return *state.displayMode;
+    return win32_internal::ScreenMode();
 }
 
 std::vector<host::DisplayMode> AvailableModes() {
@@ -67,7 +66,8 @@ void ChangeDisplayMode(const host::DisplayMode& mode) {
         current.refreshRate == mode.refreshRate) {
         return;
     }
-    State().displayMode = mode;
+    win32_internal::SetScreenMode(mode);
+    gdi_internal::SetDisplayDepth(mode.bitsPerPixel);
     LoseVideoMemorySurfaces();
 }
 

@@ -2,6 +2,7 @@
 #include "platform/ddraw/layer_state.h"
 
 #include "platform/ddraw/surface.h"
+#include "platform/win32/window_manager.h"
 
 namespace ddraw_internal {
 
@@ -9,6 +10,16 @@ LayerState& State() {
     // Never destroyed: game globals release their surfaces after main returns.
     static LayerState* state = new LayerState();
     return *state;
+}
+
+bool LocateClientArea(HWND window, RECT* area) {
+    RECT client;
+    POINT origin{0, 0};
+    if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) {
+        return false;
+    }
+    *area = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    return true;
 }
 
 std::optional<HRESULT> InjectedFailure(std::string_view call) {

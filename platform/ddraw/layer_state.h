@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace ddraw_internal {
 
@@ -16,17 +17,19 @@ class Surface;
 // The video memory the layer reports and hands out.
 constexpr int64_t VideoMemoryBytes = 64 * 1024 * 1024;
 
+// Where `window`'s client area lies on the desktop, as USER reports it.
+bool LocateClientArea(HWND window, RECT* area);
+
 struct LayerState {
-    std::optional<host::DisplayMode> displayMode;  // read from the host on first use
-    std::vector<Surface*> surfaces;                // every live surface, in creation order
+    std::vector<Surface*> surfaces;  // every live surface, in creation order
     int64_t videoBytesInUse = 0;
     bool exclusive = false;
     HWND exclusiveWindow = nullptr;
     const void* exclusiveOwner = nullptr;  // the DirectDraw object holding exclusive mode
     Direct3DFactory direct3DFactory = nullptr;
-    WindowLocator windowLocator = nullptr;
-    SurfaceDCCreator createSurfaceDC = nullptr;
-    SurfaceDCReleaser releaseSurfaceDC = nullptr;
+    WindowLocator windowLocator = LocateClientArea;
+    SurfaceDCCreator createSurfaceDC = gdi_internal::CreateSurfaceDC;
+    SurfaceDCReleaser releaseSurfaceDC = gdi_internal::ReleaseSurfaceDC;
 };
 
 LayerState& State();

@@ -7,6 +7,7 @@
 #include "platform/ddraw/layer_state.h"
 #include "platform/ddraw/rect_math.h"
 #include "platform/ddraw/surface.h"
+#include "platform/win32/win32_internal.h"
 
 namespace ddraw_internal {
 
@@ -36,22 +37,19 @@ void ShowPrimary(const Surface& primary, const RECT& touched) {
     if (!Intersects(client, touched)) {
         return;
     }
-    // Parts of the client area off the desktop have no pixels to show.
-    const RECT shown = Intersection(client, primary.Bounds());
-    if (IsEmpty(shown)) {
-        return;
-    }
+    // USER knows which window the host shows, where it sits and whether it is minimised; it crops
+    // that window's client area out of the whole desktop picture.
     const PixelFormat& format = primary.Format();
-    host::PixelView view;
-    view.pixels = primary.Bits() + shown.top * primary.Pitch() + shown.left * format.bytesPerPixel;
-    view.pitch = primary.Pitch();
-    view.width = RectWidth(shown);
-    view.height = RectHeight(shown);
-    view.bitsPerPixel = format.bitsPerPixel;
-    view.redMask = format.redMask;
-    view.greenMask = format.greenMask;
-    view.blueMask = format.blueMask;
-    host::CurrentHost().Present(view);
+    host::PixelView screen;
+    screen.pixels = primary.Bits();
+    screen.pitch = primary.Pitch();
+    screen.width = RectWidth(primary.Bounds());
+    screen.height = RectHeight(primary.Bounds());
+    screen.bitsPerPixel = format.bitsPerPixel;
+    screen.redMask = format.redMask;
+    screen.greenMask = format.greenMask;
+    screen.blueMask = format.blueMask;
+    win32_internal::PresentScreen(screen);
 }
 
 }  // namespace ddraw_internal

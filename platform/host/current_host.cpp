@@ -20,6 +20,8 @@ Host& CurrentHost() {
     return **currentHost;
 }
 
-void InstallHost(std::unique_ptr<Host> host) { *currentHost = std::move(host); }
+void InstallHost(std::unique_ptr<Host> host) {
+    *currentHost = std::move(host);
+}
 
 }  // namespace host

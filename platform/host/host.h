@@ -44,20 +44,25 @@ struct WindowSpec {
     int clientWidth = 0;
     int clientHeight = 0;
     bool fullScreen = false;  // full screen shows the client area scaled to the whole display
+    bool resizable = false;   // the user may drag the frame (then Resized events come)
+    int x = 0;                // where the client area's top-left corner asks to be on the screen
+    int y = 0;
 };
 
 enum class EventType {
-    KeyDown,      // key: DirectInput key code; repeat: auto-repeat of a held key
-    KeyUp,        // key
-    MouseMove,    // x, y: new position; dx, dy: raw movement
+    KeyDown,          // key: DirectInput key code; repeat: auto-repeat of a held key
+    KeyUp,            // key
+    MouseMove,        // x, y: new position; dx, dy: raw movement
     MouseButtonDown,  // button 0 left, 1 right, 2 middle, 3 fourth; x, y
     MouseButtonUp,    // button; x, y
-    MouseWheel,   // wheel: +120 per notch away from the user
+    MouseWheel,       // wheel: +120 per notch away from the user
     FocusGained,
     FocusLost,
     Minimized,
     Restored,
     CloseRequested,  // the window's close button
+    Moved,           // x, y: the client area's new top-left corner on the screen
+    Resized,         // width, height: the client area's new size (the user dragged the frame)
 };
 
 struct Event {
@@ -70,6 +75,8 @@ struct Event {
     int dy = 0;
     int button = 0;
     int wheel = 0;
+    int width = 0;
+    int height = 0;
 };
 
 enum class BoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
@@ -88,7 +95,7 @@ struct BoxRequest {
 using AudioSource = std::function<void(int16_t* samples, int frames)>;
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Time: a high-resolution counter and a sleep that advances it.

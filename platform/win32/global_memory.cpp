@@ -2,6 +2,8 @@
 // handle is refused rather than followed.
 #include "platform/win32/global_memory.h"
 
+#include "platform/host/host.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -44,7 +46,7 @@ uintptr_t NewMoveableHandle() {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    if (bytes > maximumBlock) {
+    if (host::CurrentHost().InjectedFailure("GlobalAlloc") || bytes > maximumBlock) {
         return nullptr;
     }
     uint8_t* data = Allocate(bytes, (flags & GMEM_ZEROINIT) != 0);

@@ -1,6 +1,7 @@
 // The DirectDraw object: creation and interfaces, cooperative levels, display modes, the
 // refresh rate and raster, and presentation of the primary surface through the host.
 #include "ddraw_fixture.h"
+#include "platform/win32/win32.h"
 
 namespace ddraw_test {
 namespace {
@@ -136,22 +137,30 @@ TEST_F(DirectDrawTest, TheRasterClimbsOncePerRefreshWithAVerticalBlank) {
     }
 }
 
-bool LocateClientAt100x50(HWND window, RECT* client) {
-    if (window != FakeWindow) {
-        return false;
-    }
-    *client = RECT{100, 50, 104, 53};
-    return true;
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A real shown window of the window manager, whose client area the host is given.
+HWND ShowWindowAt(int x, int y, int width, int height) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = PlainWindowProc;
+    windowClass.lpszClassName = "DirectDrawTest";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "DirectDrawTest", "Test", WS_SYSMENU, x, y, width, height, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    return window;
 }
 
 TEST_F(DirectDrawTest, ABltToThePrimaryPresentsTheWindowsClientArea) {
     IDirectDrawSurface7* primary = MakePrimary();
     IDirectDrawClipper* windowClipper = MakeClipper();
-    ASSERT_EQ(windowClipper->SetHWnd(0, FakeWindow), DD_OK);
+    const HWND window = ShowWindowAt(100, 50, 4, 3);
+    ASSERT_EQ(windowClipper->SetHWnd(0, window), DD_OK);
     ASSERT_EQ(primary->SetClipper(windowClipper), DD_OK);
     IDirectDrawSurface7* picture = MakePlain(2, 1, Format8888());
     Write(picture, {0x112233, 0x445566});
-    ddraw_internal::SetWindowLocator(LocateClientAt100x50);
 
     // The whole client stretched from two pixels, then part of it; beyond it nothing is written.
     RECT client{100, 50, 104, 53};
@@ -173,13 +182,10 @@ TEST_F(DirectDrawTest, ABltToThePrimaryPresentsTheWindowsClientArea) {
     std::memcpy(&outside, screen.bits + 55 * screen.pitch + 105 * 4, 4);
     EXPECT_EQ(outside, 0u);
 
+    // A blit beside the window changes nothing the host shows.
     RECT elsewhere{0, 0, 2, 1};
-    ASSERT_EQ(windowClipper->SetHWnd(0, nullptr), DD_OK);
     ASSERT_EQ(primary->Blt(&elsewhere, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK);
-    // With no window known, what was written is what is shown.
-    ASSERT_EQ(host->presented.size(), 3u);
-    EXPECT_EQ(host->presented.back().width, 2);
-    ddraw_internal::SetWindowLocator(nullptr);
+    EXPECT_EQ(host->presented.size(), 2u);
 }
 
 TEST_F(DirectDrawTest, ClipperGivesBackItsClipList) {

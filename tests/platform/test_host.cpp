@@ -45,9 +45,3 @@ TestHost& InstallTestHost() {
 
 }  // namespace testing_host
 
-// The tests install their own host before anything asks for one. Until the hosts themselves are
-// linked in, this stands in for the environment's choice and says so if it is ever reached; the
-// weak definition gives way to the real one.
-__attribute__((weak)) std::unique_ptr<host::Host> host::CreateHostFromEnvironment() {
-    throw std::logic_error("platform tests must install a test host before using the platform layer");
-}

@@ -1,0 +1,114 @@
+// The performance's sequencer and synthesiser: a MIDI song played on the music-time grid of 768
+// ticks per quarter note through FluidSynth, rendered as one stream of the mixer.
+//
+// Music time advances with the audio the mixer pulls, at the song's tempo times the master tempo,
+// so a run is exact to the sample under the headless host. Curves (controller and pitch-bend ramps)
+// run in reference time, blocks of BlockFrames apart.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dmusic/midi_file.h"
+#include "platform/dsound/mixer.h"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace dmusic_internal {
+
+inline constexpr int BlockFrames = 64;
+inline constexpr uint32_t RepeatForever = 0xFFFFFFFF;
+
+struct CurveRequest {
+    enum class Target { Controller, PitchBend };
+    uint16_t channels = 0xFFFF;  // bit n: MIDI channel n
+    Target target = Target::Controller;
+    int controller = 7;
+    bool startFromCurrent = false;
+    int startValue = 0;
+    int endValue = 0;
+    int shape = 0;           // DMUS_CURVES_*
+    int64_t startFrame = 0;  // output frame at which it begins
+    int64_t durationFrames = 0;
+};
+
+class Sequencer final : public dsound_internal::Stream {
+  public:
+    Sequencer();
+    ~Sequencer() override;
+
+    // Loads the General MIDI SoundFont into a new synthesiser; false (and why) when none loads.
+    bool OpenSynthesizer(std::string* error);
+    bool HasSynthesizer();
+
+    // Starts `song` as the one primary segment, replacing what played; `id` names this playing.
+    void Play(std::shared_ptr<const MidiSong> song, uint32_t repeats, uint64_t id);
+    // Stops the playing `id` (0: whatever plays) at music time `at`, or now when it has passed.
+    void StopAt(uint64_t id, double at);
+    bool IsPlaying(uint64_t id);
+
+    double MusicTime();
+    int64_t FramesRendered();
+    void SetMasterTempo(float tempo);
+    void SetMasterVolume(long hundredthsOfDb);
+    void AddCurve(const CurveRequest& request);
+
+    // Frames per music tick at the tempo now in force, for converting music-time durations.
+    double FramesPerMusicTick();
+
+    void MixInto(float* stereo, int frames) override;
+
+  private:
+    struct Curve {
+        int channel;
+        CurveRequest::Target target;
+        int controller;
+        bool startResolved;
+        int startValue;
+        int endValue;
+        int shape;
+        int64_t startFrame;
+        int64_t durationFrames;
+    };
+
+    void RenderBlock(float* stereo, int frames);
+    void ApplyCurves();
+    void DispatchDue();
+    void Dispatch(const MidiEvent& event);
+    void Advance(int frames);
+    void EndSegment();
+    void SetController(int channel, int controller, int value);
+    void SetPitchBend(int channel, int value);
+    double TicksPerFrame() const;
+
+    std::mutex mutex;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+
+    std::shared_ptr<const MidiSong> song;
+    uint64_t playingId = 0;
+    bool playing = false;
+    uint32_t repeatsLeft = 0;
+    double songTick = 0.0;
+    size_t nextEvent = 0;
+    double tempo = DefaultTempo;
+    std::optional<double> stopAt;
+
+    double musicTime = 0.0;
+    int64_t framesRendered = 0;
+    float masterTempo = 1.0f;
+    float masterGain = 1.0f;
+
+    int controllers[16][128] = {};
+    int pitchBend[16] = {};
+    std::vector<Curve> curves;
+    float left[BlockFrames] = {};
+    float right[BlockFrames] = {};
+};
+
+}  // namespace dmusic_internal

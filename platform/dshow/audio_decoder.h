@@ -1,0 +1,18 @@
+// Decodes a whole audio file with FFmpeg into stereo 16-bit frames at the mixer's rate.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/windows_types.h"
+
+namespace dshow_internal {
+
+// At most this much of a piece is kept (15 minutes), so a broken length cannot exhaust memory.
+inline constexpr int64_t LongestPieceFrames = 15LL * 60 * 44100;
+
+// S_OK with the interleaved frames, or the DirectShow code for why the file cannot be played.
+HRESULT DecodeAudioFile(const std::string& path, std::vector<int16_t>& stereo);
+
+}  // namespace dshow_internal

@@ -1,0 +1,503 @@
+// The sdl host: the visible engine window's client area in an SDL window, SDL events as host
+// events, SDL message boxes and SDL's audio device.
+//
+// The picture goes through a streaming texture; the renderer's logical size is the client size,
+// so in desktop full screen the GPU scales it to the display, letterboxed, and SDL reports mouse
+// positions in client pixels. Presents do not wait for vertical sync: the engine paces itself.
+#include "platform/host/sdl/sdl_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host/box_buttons.h"
+#include "platform/host/pixel_conversion.h"
+#include "platform/host/sdl/sdl_key_map.h"
+
+namespace host {
+namespace {
+
+// Polls of the live key state pump SDL's events at most this often.
+constexpr uint64_t KeyStatePumpIntervalMs = 1;
+
+int ButtonOfSdlButton(uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        case SDL_BUTTON_X1:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+uint32_t SdlButtonMask(int button) {
+    constexpr uint32_t masks[] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK};
+    return button >= 0 && button < 4 ? masks[button] : 0;
+}
+
+uint32_t SdlBoxFlags(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Error:
+            return SDL_MESSAGEBOX_ERROR;
+        case BoxIcon::Warning:
+            return SDL_MESSAGEBOX_WARNING;
+        case BoxIcon::Question:
+        case BoxIcon::Information:
+            return SDL_MESSAGEBOX_INFORMATION;
+        default:
+            return 0;
+    }
+}
+
+class SdlHost : public Host {
+  public:
+    ~SdlHost() override {
+        CloseAudio();
+        DestroyWindow();
+        SDL_Quit();
+    }
+
+    int64_t CounterFrequency() override { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
+    int64_t CounterNow() override { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
+    void Sleep(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
+
+    DisplayMode DesktopMode() override {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            return {1024, 768, 32, 60};
+        }
+        // The desktop's 24-bit colour is stored 32 bits a pixel.
+        const int bits = SDL_BITSPERPIXEL(mode.format) >= 24 ? 32 : 16;
+        return {mode.w, mode.h, bits, mode.refresh_rate};
+    }
+
+    // Any size can be shown, since full screen scales the picture; the list is the classic one,
+    // capped at the desktop, at 16 and 32 bits.
+    std::vector<DisplayMode> DisplayModes() override {
+        const DisplayMode desktop = DesktopMode();
+        const int refresh = desktop.refreshRate > 0 ? desktop.refreshRate : 60;
+        constexpr int sizes[][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
+                                    {1280, 960}, {1280, 1024}, {1600, 1200}};
+        std::vector<DisplayMode> modes;
+        for (int bits : {16, 32}) {
+            for (const auto& size : sizes) {
+                if (size[0] <= desktop.width && size[1] <= desktop.height) {
+                    modes.push_back({size[0], size[1], bits, refresh});
+                }
+            }
+        }
+        return modes;
+    }
+
+    void ShowWindow(const WindowSpec& spec) override {
+        const int width = std::max(1, spec.clientWidth);
+        const int height = std::max(1, spec.clientHeight);
+        if (window == nullptr && !CreateWindow(spec.title, width, height)) {
+            return;
+        }
+        SDL_SetWindowTitle(window, spec.title.c_str());
+        SDL_SetWindowFullscreen(window, spec.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!spec.fullScreen) {
+            SDL_SetWindowSize(window, width, height);
+            SDL_SetWindowPosition(window, spec.x, spec.y);
+        }
+        SDL_SetWindowResizable(window, spec.resizable ? SDL_TRUE : SDL_FALSE);
+        SDL_RenderSetLogicalSize(renderer, width, height);
+        clientWidth = width;
+        clientHeight = height;
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    }
+
+    void SetTitle(std::string_view title) override {
+        if (window != nullptr) {
+            SDL_SetWindowTitle(window, std::string(title).c_str());
+        }
+    }
+
+    void HideWindow() override {
+        if (window != nullptr) {
+            SDL_HideWindow(window);
+        }
+    }
+
+    void Present(const PixelView& clientArea) override {
+        if (renderer == nullptr || clientArea.pixels == nullptr || clientArea.width <= 0 ||
+            clientArea.height <= 0) {
+            return;
+        }
+        if (!EnsureTexture(clientArea.width, clientArea.height)) {
+            return;
+        }
+        void* texturePixels = nullptr;
+        int texturePitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &texturePixels, &texturePitch) != 0) {
+            return;
+        }
+        for (int y = 0; y < clientArea.height; ++y) {
+            ConvertRowToXrgb(clientArea, y,
+                             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texturePixels) +
+                                                         static_cast<ptrdiff_t>(y) * texturePitch));
+        }
+        SDL_UnlockTexture(texture);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    std::optional<Event> PollEvent() override {
+        SDL_Event sdlEvent;
+        while (SDL_PollEvent(&sdlEvent)) {
+            if (std::optional<Event> event = Translate(sdlEvent)) {
+                return event;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool IsKeyDown(int key) override {
+        PumpForLiveState();
+        int count = 0;
+        const uint8_t* state = SDL_GetKeyboardState(&count);
+        for (int scancode = 0; scancode < count; ++scancode) {
+            if (state[scancode] &&
+                sdl::DirectInputKeyOfScancode(static_cast<SDL_Scancode>(scancode)) == key) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool IsMouseButtonDown(int button) override {
+        PumpForLiveState();
+        return (SDL_GetMouseState(nullptr, nullptr) & SdlButtonMask(button)) != 0;
+    }
+
+    void MousePosition(int& x, int& y) override {
+        if (warpPending) {
+            x = warpX;
+            y = warpY;
+            return;
+        }
+        PumpForLiveState();
+        int windowX = 0, windowY = 0;
+        SDL_GetMouseState(&windowX, &windowY);
+        if (renderer == nullptr) {
+            x = windowX;
+            y = windowY;
+            return;
+        }
+        float logicalX = 0, logicalY = 0;
+        SDL_RenderWindowToLogical(renderer, windowX, windowY, &logicalX, &logicalY);
+        x = static_cast<int>(logicalX);
+        y = static_cast<int>(logicalY);
+    }
+
+    void WarpMouse(int x, int y) override {
+        if (window == nullptr) {
+            return;
+        }
+        int windowX = x, windowY = y;
+        if (renderer != nullptr) {
+            SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &windowX,
+                                      &windowY);
+        }
+        SDL_WarpMouseInWindow(window, windowX, windowY);
+        // SDL learns of the new position only from the motion event the warp causes.
+        warpPending = true;
+        warpX = x;
+        warpY = y;
+    }
+
+    void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+    BoxAnswer ShowMessageBox(const BoxRequest& request) override {
+        const std::vector<BoxAnswer> answers = ButtonsOf(request.buttons);
+        const BoxAnswer defaultAnswer = DefaultAnswer(request);
+        const std::optional<BoxAnswer> escapeAnswer = EscapeAnswer(request.buttons);
+        std::vector<std::string> labels;
+        std::vector<SDL_MessageBoxButtonData> buttons;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            labels.emplace_back(ButtonLabel(answers[i]));
+        }
+        for (size_t i = 0; i < answers.size(); ++i) {
+            SDL_MessageBoxButtonData button{};
+            button.buttonid = static_cast<int>(i);
+            button.text = labels[i].c_str();
+            if (answers[i] == defaultAnswer) {
+                button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            }
+            if (escapeAnswer && answers[i] == *escapeAnswer) {
+                button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            }
+            buttons.push_back(button);
+        }
+        SDL_MessageBoxData data{};
+        data.flags = SdlBoxFlags(request.icon) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        data.window = window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ? window : nullptr;
+        data.title = request.caption.c_str();
+        data.message = request.text.c_str();
+        data.numbuttons = static_cast<int>(buttons.size());
+        data.buttons = buttons.data();
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+            std::fprintf(stderr, "%s: %s\n(no message box could be shown: %s; answered %s)\n",
+                         request.caption.c_str(), request.text.c_str(), SDL_GetError(),
+                         std::string(NameOfAnswer(defaultAnswer)).c_str());
+            return defaultAnswer;
+        }
+        if (pressed < 0 || pressed >= static_cast<int>(answers.size())) {
+            // Closed without a button: what Escape would give, or the default.
+            return escapeAnswer.value_or(defaultAnswer);
+        }
+        return answers[static_cast<size_t>(pressed)];
+    }
+
+    bool OpenAudio(int sampleRate, AudioSource source) override {
+        CloseAudio();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "sdl host: no audio: %s\n", SDL_GetError());
+            return false;
+        }
+        {
+            std::lock_guard lock(audioMutex);
+            audioSource = std::move(source);
+        }
+        SDL_AudioSpec wanted{};
+        wanted.freq = sampleRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 2;
+        wanted.samples = 1024;
+        wanted.callback = &SdlHost::FillAudio;
+        wanted.userdata = this;
+        audioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (audioDevice == 0) {
+            std::fprintf(stderr, "sdl host: the audio device did not open: %s\n", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        SDL_PauseAudioDevice(audioDevice, 0);
+        return true;
+    }
+
+    void CloseAudio() override {
+        if (audioDevice != 0) {
+            SDL_CloseAudioDevice(audioDevice);
+            audioDevice = 0;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        std::lock_guard lock(audioMutex);
+        audioSource = nullptr;
+    }
+
+    std::optional<int32_t> InjectedFailure(std::string_view) override { return std::nullopt; }
+    bool TakeScheduledLoss(std::string_view) override { return false; }
+    bool IsQuirkEnabled(std::string_view) override { return false; }
+
+  private:
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    uint64_t lastPump = 0;
+    bool warpPending = false;
+    int warpX = 0;
+    int warpY = 0;
+
+    SDL_AudioDeviceID audioDevice = 0;
+    std::mutex audioMutex;
+    AudioSource audioSource;
+
+    static std::string_view ButtonLabel(BoxAnswer answer) {
+        return answer == BoxAnswer::Ok ? std::string_view("OK") : NameOfAnswer(answer);
+    }
+
+    static void FillAudio(void* userdata, uint8_t* stream, int bytes) {
+        auto* self = static_cast<SdlHost*>(userdata);
+        std::lock_guard lock(self->audioMutex);
+        if (self->audioSource) {
+            self->audioSource(reinterpret_cast<int16_t*>(stream), bytes / 4);
+        } else {
+            std::fill(stream, stream + bytes, 0);
+        }
+    }
+
+    bool CreateWindow(const std::string& title, int width, int height) {
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_HIDDEN);
+        if (window == nullptr) {
+            std::fprintf(stderr, "sdl host: the window did not open: %s\n", SDL_GetError());
+            return false;
+        }
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer == nullptr) {
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (renderer == nullptr) {
+            std::fprintf(stderr, "sdl host: no renderer: %s\n", SDL_GetError());
+            DestroyWindow();
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        return true;
+    }
+
+    void DestroyWindow() {
+        if (texture != nullptr) {
+            SDL_DestroyTexture(texture);
+            texture = nullptr;
+        }
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+    }
+
+    bool EnsureTexture(int width, int height) {
+        if (texture != nullptr && textureWidth == width && textureHeight == height) {
+            return true;
+        }
+        if (texture != nullptr) {
+            SDL_DestroyTexture(texture);
+        }
+        texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        textureWidth = width;
+        textureHeight = height;
+        if (width != clientWidth || height != clientHeight) {
+            SDL_RenderSetLogicalSize(renderer, width, height);
+            clientWidth = width;
+            clientHeight = height;
+        }
+        return texture != nullptr;
+    }
+
+    void PumpForLiveState() {
+        const uint64_t now = SDL_GetTicks64();
+        if (now - lastPump >= KeyStatePumpIntervalMs) {
+            SDL_PumpEvents();
+            lastPump = now;
+        }
+    }
+
+    std::optional<Event> Translate(const SDL_Event& sdlEvent) {
+        Event event;
+        switch (sdlEvent.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                event.key = sdl::DirectInputKeyOfScancode(sdlEvent.key.keysym.scancode);
+                if (event.key == 0) {
+                    return std::nullopt;
+                }
+                event.type = sdlEvent.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+                event.repeat = sdlEvent.key.repeat != 0;
+                return event;
+            case SDL_MOUSEMOTION:
+                warpPending = false;
+                event.type = EventType::MouseMove;
+                event.x = sdlEvent.motion.x;
+                event.y = sdlEvent.motion.y;
+                event.dx = sdlEvent.motion.xrel;
+                event.dy = sdlEvent.motion.yrel;
+                return event;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                event.button = ButtonOfSdlButton(sdlEvent.button.button);
+                if (event.button < 0) {
+                    return std::nullopt;
+                }
+                event.type = sdlEvent.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown
+                                                                  : EventType::MouseButtonUp;
+                event.x = sdlEvent.button.x;
+                event.y = sdlEvent.button.y;
+                return event;
+            case SDL_MOUSEWHEEL: {
+                const int notches =
+                    sdlEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdlEvent.wheel.y : sdlEvent.wheel.y;
+                if (notches == 0) {
+                    return std::nullopt;
+                }
+                event.type = EventType::MouseWheel;
+                event.wheel = notches * 120;
+                return event;
+            }
+            case SDL_QUIT:
+                event.type = EventType::CloseRequested;
+                return event;
+            case SDL_WINDOWEVENT:
+                return TranslateWindowEvent(sdlEvent.window);
+            default:
+                return std::nullopt;
+        }
+    }
+
+    std::optional<Event> TranslateWindowEvent(const SDL_WindowEvent& windowEvent) {
+        Event event;
+        switch (windowEvent.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                event.type = EventType::FocusGained;
+                return event;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                event.type = EventType::FocusLost;
+                return event;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                event.type = EventType::Minimized;
+                return event;
+            case SDL_WINDOWEVENT_RESTORED:
+                event.type = EventType::Restored;
+                return event;
+            case SDL_WINDOWEVENT_CLOSE:
+                event.type = EventType::CloseRequested;
+                return event;
+            case SDL_WINDOWEVENT_MOVED:
+                event.type = EventType::Moved;
+                event.x = windowEvent.data1;
+                event.y = windowEvent.data2;
+                return event;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                        SDL_WINDOW_FULLSCREEN_DESKTOP ||
+                    (windowEvent.data1 == clientWidth && windowEvent.data2 == clientHeight)) {
+                    return std::nullopt;
+                }
+                event.type = EventType::Resized;
+                event.width = windowEvent.data1;
+                event.height = windowEvent.data2;
+                return event;
+            default:
+                return std::nullopt;
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Host> CreateSdlHost() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "sdl host: SDL did not start: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // The program pumps its own messages in a busy loop: no screensaver, no compositor bypass flicker.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    return std::make_unique<SdlHost>();
+}
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// What the other stand-ins of the platform layer need from the window manager, and tests too.
+//
+// Not for the engine: these are the seams between USER and DirectDraw, DirectInput and the tests.
+#pragma once
+
+#include "platform/host/host.h"
+#include "platform/win32/windows_types.h"
+
+namespace win32_internal {
+
+// The current display mode: the host's desktop until DirectDraw sets another. GetSystemMetrics
+// reports its size at once; the visible window is shown again to the host if it changed.
+host::DisplayMode ScreenMode();
+void SetScreenMode(const host::DisplayMode& mode);
+void SetScreenSize(int width, int height);
+
+// PostMessage for threads other than the program's own (the audio device's): the message waits in
+// a locked inbox until the program's next PeekMessage moves it into the queue.
+void PostFromAnyThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The window the host shows (the visible window shown last), or null.
+HWND HostWindow();
+
+// Whether `window` is the one with the keyboard focus: what foreground DirectInput devices need.
+bool HasFocus(HWND window);
+
+// Shows the host window's client rectangle of a screen-sized picture (the primary surface): the
+// window's client area at its screen position; parts off the screen show black. Nothing happens
+// without a shown, unminimised window.
+void PresentScreen(const host::PixelView& screen);
+
+// The mouse's raw movement, wheel and button presses since the last call, as the host's events
+// taken in by the message queue tell them: what a DirectInput mouse reads.
+struct MouseMotion {
+    int dx = 0;
+    int dy = 0;
+    int wheel = 0;
+    bool pressed[4] = {};
+};
+MouseMotion TakeMouseMotion();
+
+// Takes every waiting host event into the message queue now.
+void PumpHostEvents();
+
+// Forgets every window, class, queued message and the cursor count, and reads the screen mode
+// from the current host again. For tests that install a host of their own.
+void ResetWindowManager();
+
+}  // namespace win32_internal
