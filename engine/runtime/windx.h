@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "platform/ddraw/ddraw.h"
+#include "platform/dinput/dinput.h"
+#include "platform/dinput/key_codes.h"
 #include "platform/win32/windows_types.h"
 
 // The game's callbacks: set up (must call Tesmar.Initialize first), one game cycle, one picture.
@@ -184,7 +186,10 @@ class WinDX {
     bool cursorHidden{};
 
     // ---- Keyboard and mouse input (input.cpp) ----
+    bool InitDirectInput();
     bool PollInput();
+    void PollKeyboard();
+    void PollMouse();
     bool IsKeyDown(int key) const { return (rawKeys[key & 0xFF] & 0x80) != 0; }
     bool IsKeyPressedNow(int key) const { return (keyState[key & 0xFF] & 0x80) != 0; }
     bool IsAltDown() const;
@@ -194,14 +199,23 @@ class WinDX {
     bool AltEnterEnabled() const { return !noAltEnter; }
     int GetMouseX() const;
     int GetMouseY() const;
+    int GetMouseDX() const;
+    int GetMouseDY() const;
+    int GetMouseDZ() const;
+    bool IsMouseButtonDown(int button) const;
+    bool IsMouseButtonPressedNow(int button) const;
     void SetMousePosition(int x, int y);
     void UpdateMousePosition(int x, int y);
     void HideMouseCursor();
     void ShowMouseCursor();
     void AddTypedChar(char c);
 
+    IDirectInput* directInput{};
+    IDirectInputDevice* keyboardDevice{};
+    IDirectInputDevice* mouseDevice{};
     uint8_t rawKeys[256]{};
     uint8_t keyState[256]{};
+    DIMOUSESTATE mouseState{};
     uint8_t buttonState[4]{};
     int32_t clickState[4]{};
     int32_t mouseIgnorePolls{};

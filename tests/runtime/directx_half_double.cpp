@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/runtime/windx.h"
+#include "platform/host/host.h"
 
 namespace directx_double {
 
@@ -59,9 +60,29 @@ bool WinDX::InitDirectX() {
     return inputReady;
 }
 
+// The back buffer goes to the host as it stands, so that the host counts (and can capture) frames.
 bool WinDX::Present() {
     record.calls.push_back("Present");
     ++record.presents;
+    if (backBuffer == nullptr) {
+        return false;
+    }
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (FAILED(backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) {
+        return false;
+    }
+    host::PixelView view;
+    view.pixels = static_cast<const uint8_t*>(desc.lpSurface);
+    view.pitch = desc.lPitch;
+    view.width = static_cast<int>(desc.dwWidth);
+    view.height = static_cast<int>(desc.dwHeight);
+    view.bitsPerPixel = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount);
+    view.redMask = desc.ddpfPixelFormat.dwRBitMask;
+    view.greenMask = desc.ddpfPixelFormat.dwGBitMask;
+    view.blueMask = desc.ddpfPixelFormat.dwBBitMask;
+    host::CurrentHost().Present(view);
+    backBuffer->Unlock(nullptr);
     return true;
 }
 
@@ -92,9 +113,13 @@ bool WinDX::ToggleFullScreen() {
     return true;
 }
 
-void WinDX::TestCapabilities() { record.calls.push_back("TestCapabilities"); }
+void WinDX::TestCapabilities() {
+    record.calls.push_back("TestCapabilities");
+}
 
-void WinDX::ClearScreen() { record.calls.push_back("ClearScreen"); }
+void WinDX::ClearScreen() {
+    record.calls.push_back("ClearScreen");
+}
 
 void WinDX::DrawPlainText(int x, int y, const char* text, int, int, int) {
     char line[160];
@@ -109,15 +134,23 @@ void WinDX::DrawOutlinedText(int x, int y, const char* text, int, int, int, int,
 void WinDX::DrawMessageBackdrop(float, float, int redMin, int redMax, int greenMin, int greenMax, int blueMin,
                                 int blueMax, int alpha) {
     char line[96];
-    std::snprintf(line, sizeof line, "Backdrop %d..%d %d..%d %d..%d %d", redMin, redMax, greenMin, greenMax, blueMin,
-                  blueMax, alpha);
+    std::snprintf(line, sizeof line, "Backdrop %d..%d %d..%d %d..%d %d", redMin, redMax, greenMin, greenMax,
+                  blueMin, blueMax, alpha);
     record.calls.push_back(line);
 }
 
-void WinDX::PauseMusic() { record.calls.push_back("PauseMusic"); }
+void WinDX::PauseMusic() {
+    record.calls.push_back("PauseMusic");
+}
 
-void WinDX::ResumeMusic() { record.calls.push_back("ResumeMusic"); }
+void WinDX::ResumeMusic() {
+    record.calls.push_back("ResumeMusic");
+}
 
-void WinDX::HandleMusicEvents() { record.calls.push_back("HandleMusicEvents"); }
+void WinDX::HandleMusicEvents() {
+    record.calls.push_back("HandleMusicEvents");
+}
 
-void WinDX::TakeScreenshot() { record.calls.push_back("TakeScreenshot"); }
+void WinDX::TakeScreenshot() {
+    record.calls.push_back("TakeScreenshot");
+}

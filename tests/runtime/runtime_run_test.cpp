@@ -93,7 +93,7 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& pa
 // Each run gets its own working directory (for debug.txt), a fresh engine object, a fresh window
 // manager and a headless host set up by the test.
 class RuntimeRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         directory = fs::temp_directory_path() /
@@ -115,6 +115,10 @@ protected:
 
     void At(int64_t milliseconds, const Event& event) {
         config.events.push_back({{host::Trigger::Kind::AtMilliseconds, milliseconds}, event});
+    }
+    // Due once `frame` frames were presented: the next pass takes its message before it polls.
+    void AtFrame(int64_t frame, const Event& event) {
+        config.events.push_back({{host::Trigger::Kind::AtFrame, frame}, event});
     }
 
     int Run() {
@@ -161,8 +165,9 @@ TEST_F(RuntimeRun, NormalRunLogsItsStartUpAndEndsNormally) {
                                         "Loading 50%... at 200,210", "Loading 60%... at 200,210",
                                         "Loading 70%... at 200,210", "Loading 80%... at 200,210",
                                         "Loading 90%... at 200,210", "Loading 100%... at 200,210"}));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"caption=\"Test Game\" text=\"Are you sure you want to exit?\" "
-                                                 "buttons=YesNo icon=Question default=1 answer=Yes"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"caption=\"Test Game\" text=\"Are you sure you want to exit?\" "
+                                        "buttons=YesNo icon=Question default=1 answer=Yes"}));
     // 1.5 s of loading screen, then 60 cycles a second up to the close.
     EXPECT_NEAR(cycles, 90, 4);
     EXPECT_EQ(Tesmar.GetState(), STATE_EXITING);
@@ -177,9 +182,10 @@ TEST_F(RuntimeRun, GameThatNeverInitializesIsAskedAndStartsTheFallbackGame) {
     EXPECT_EQ(Run(), 0);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].rfind("caption=\"Tesmar Error\" text=\"Tesmar has encountered an error and may not be able to "
-                             "continue.\\n\\nError: NO_INIT (User did not initialize Tesmar)\\n\\nYou must start",
-                             0),
+    EXPECT_EQ(boxes[0].rfind(
+                  "caption=\"Tesmar Error\" text=\"Tesmar has encountered an error and may not be able to "
+                  "continue.\\n\\nError: NO_INIT (User did not initialize Tesmar)\\n\\nYou must start",
+                  0),
               0u)
         << boxes[0];
     EXPECT_NE(boxes[0].find("buttons=YesNo icon=Error default=2 answer=Yes"), std::string::npos);
@@ -228,9 +234,10 @@ TEST_F(RuntimeRun, FailedDirectDrawStartEndsTheProgramAfterAnOkBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("caption=\"Tesmar Error\" text=\"Tesmar has encountered a fatal error.", 0), 0u);
     EXPECT_NE(boxes[0].find("buttons=Ok icon=Error"), std::string::npos);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"WindowsDX: Initialization started.",
-                                               "Tesmar Error: DDSTART_FAILED (Unable to start DirectDraw or DirectX)",
-                                               "WinDX: Exiting immediately..."}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "WindowsDX: Initialization started.",
+                         "Tesmar Error: DDSTART_FAILED (Unable to start DirectDraw or DirectX)",
+                         "WinDX: Exiting immediately..."}));
 }
 
 struct FlagCase {
@@ -244,30 +251,71 @@ struct FlagCase {
 
 TEST_F(RuntimeRun, ContradictoryFlagsAndBadRatesAreCorrectedWithABox) {
     const std::vector<FlagCase> cases = {
-        {"both display bits", VIDEO_16BIT | VIDEO_WINDOWED | VIDEO_FULLSCREEN, 320, 240, 60,
-         {"caption=\"Tesmar Warning\" text=\"WARNING: VIDEO_WINDOWED and VIDEO_FULLSCREEN are mutually exclusive "
+        {"both display bits",
+         VIDEO_16BIT | VIDEO_WINDOWED | VIDEO_FULLSCREEN,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: VIDEO_WINDOWED and VIDEO_FULLSCREEN are mutually "
+          "exclusive "
           "flags.\\nLeave out both flags if you want the user to choose.\" buttons=Ok icon=Warning",
-          "caption=\"Flag Game\" text=\"Do you want to play this game in fullscreen mode?\" buttons=YesNoCancel "
+          "caption=\"Flag Game\" text=\"Do you want to play this game in fullscreen mode?\" "
+          "buttons=YesNoCancel "
           "icon=Question default=2"}},
-        {"two depth bits", VIDEO_16BIT | VIDEO_32BIT | VIDEO_WINDOWED, 320, 240, 60,
-         {"caption=\"Tesmar Error\" text=\"ERROR: You cannot select more than one video mode at once.\\nPlease "
+        {"two depth bits",
+         VIDEO_16BIT | VIDEO_32BIT | VIDEO_WINDOWED,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Error\" text=\"ERROR: You cannot select more than one video mode at "
+          "once.\\nPlease "
           "initialize Tesmar with only one VIDEO_??BIT flag.\" buttons=Ok icon=Error"}},
-        {"24 bits", VIDEO_24BIT | VIDEO_32BIT | VIDEO_WINDOWED, 320, 240, 60,
+        {"24 bits",
+         VIDEO_24BIT | VIDEO_32BIT | VIDEO_WINDOWED,
+         320,
+         240,
+         60,
          {"caption=\"Tesmar Warning\" text=\"WARNING: 24-bit RGB color mode has not yet been tested.\"",
           "caption=\"Tesmar Error\" text=\"ERROR: You cannot select more than one video mode"}},
-        {"cps too low", Windowed16, 320, 240, 0,
-         {"caption=\"Tesmar Warning\" text=\"WARNING: You have specified 0 CPS, which is invalid. The CPS must be at "
+        {"cps too low",
+         Windowed16,
+         320,
+         240,
+         0,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: You have specified 0 CPS, which is invalid. The CPS "
+          "must be at "
           "least 5, at most 600, and normally should be between 30 and 120.\""}},
-        {"cps too high", Windowed16, 320, 240, 1000, {"caption=\"Tesmar Warning\" text=\"WARNING: You have specified 1000 CPS"}},
-        {"size too large", Windowed16, 3000, 3000, 60,
-         {"caption=\"Tesmar Notice\" text=\"Warning: Invalid game window size requested.\\nIt must be between 64x64 "
+        {"cps too high",
+         Windowed16,
+         320,
+         240,
+         1000,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: You have specified 1000 CPS"}},
+        {"size too large",
+         Windowed16,
+         3000,
+         3000,
+         60,
+         {"caption=\"Tesmar Notice\" text=\"Warning: Invalid game window size requested.\\nIt must be "
+          "between 64x64 "
           "and 2048x2047 pixels.\" buttons=Ok icon=Warning"}},
-        {"both cursor bits", Windowed16 | RUN_ALWAYSKEEPCURSOR | RUN_ALWAYSHIDECURSOR, 320, 240, 60,
-         {"caption=\"Tesmar Warning\" text=\"WARNING: RUN_ALWAYSKEEPCURSOR and RUN_ALWAYSHIDECURSOR are mutually "
+        {"both cursor bits",
+         Windowed16 | RUN_ALWAYSKEEPCURSOR | RUN_ALWAYSHIDECURSOR,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: RUN_ALWAYSKEEPCURSOR and RUN_ALWAYSHIDECURSOR are "
+          "mutually "
           "exclusive flags.\""}},
-        {"software only and slow drawing", Windowed16 | VIDEO_SOFTWAREONLY | VIDEO_SLOWDEBUGDRAWING, 320, 240, 60,
-         {"caption=\"Tesmar Notice\" text=\"WARNING: Entering software-only mode because VIDEO_SOFTWAREONLY was "
-          "turned on.\\nThis is just a reminder: don't forget to remove that flag.\" buttons=Ok icon=Information",
+        {"software only and slow drawing",
+         Windowed16 | VIDEO_SOFTWAREONLY | VIDEO_SLOWDEBUGDRAWING,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Notice\" text=\"WARNING: Entering software-only mode because VIDEO_SOFTWAREONLY "
+          "was "
+          "turned on.\\nThis is just a reminder: don't forget to remove that flag.\" buttons=Ok "
+          "icon=Information",
           "caption=\"Tesmar Notice\" text=\"WARNING: Entering ultra-slow drawing mode because the "
           "VIDEO_SLOWDEBUGDRAWING was set.\\nJust a reminder: don't forget to remove that flag.\""}},
         {"screen size", Windowed16 | RUN_NOCONFIRMQUIT, 0, 0, 60, {}},
@@ -278,7 +326,9 @@ TEST_F(RuntimeRun, ContradictoryFlagsAndBadRatesAreCorrectedWithABox) {
         config.boxLogPath = (directory / "boxes.txt").string();
         config.boxAnswers = {BoxAnswer::Ok, BoxAnswer::Ok, BoxAnswer::No};
         At(100, PlainEvent(EventType::CloseRequested));
-        game::init = [&c] { Tesmar.Initialize("Flag Game", c.flags | RUN_NOCONFIRMQUIT, c.width, c.height, c.cps); };
+        game::init = [&c] {
+            Tesmar.Initialize("Flag Game", c.flags | RUN_NOCONFIRMQUIT, c.width, c.height, c.cps);
+        };
         EXPECT_EQ(Run(), 0);
         const std::vector<std::string> boxes = Boxes();
         ASSERT_EQ(boxes.size(), c.boxStarts.size());
@@ -299,14 +349,16 @@ TEST_F(RuntimeRun, FlagCorrectionsLeaveTheCorrectedValues) {
              Case{VIDEO_16BIT | VIDEO_32BIT, 320, 240, 60, 16, 320, 240, 60, 12, false, false},
              Case{VIDEO_32BIT, 3000, 3000, 0, 32, 2048, 2047, 5, 3, false, false},
              Case{0, 10, 0, 1000, 0, 64, 768, 600, 120, false, false},
-             Case{RUN_ALWAYSKEEPCURSOR | RUN_ALWAYSHIDECURSOR, 320, 240, 60, 0, 320, 240, 60, 12, false, false},
+             Case{RUN_ALWAYSKEEPCURSOR | RUN_ALWAYSHIDECURSOR, 320, 240, 60, 0, 320, 240, 60, 12, false,
+                  false},
              Case{RUN_ALWAYSHIDECURSOR, 320, 240, 60, 0, 320, 240, 60, 12, false, true},
          }) {
         SCOPED_TRACE(c.flags);
         config = {};
         At(100, PlainEvent(EventType::CloseRequested));
         game::init = [&c] {
-            Tesmar.Initialize("Flag Game", c.flags | VIDEO_WINDOWED | RUN_NOCONFIRMQUIT, c.width, c.height, c.cps);
+            Tesmar.Initialize("Flag Game", c.flags | VIDEO_WINDOWED | RUN_NOCONFIRMQUIT, c.width, c.height,
+                              c.cps);
         };
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(Tesmar.requestedDepth, c.depth);
@@ -324,7 +376,9 @@ TEST_F(RuntimeRun, FullScreenQuestionDecidesTheDisplayAndKeepsTheTitleShort) {
     const std::string longTitle(70, 'T');
     config.boxAnswers = {BoxAnswer::Yes};
     At(100, PlainEvent(EventType::CloseRequested));
-    game::init = [&longTitle] { Tesmar.Initialize(longTitle.c_str(), VIDEO_16BIT | RUN_NOCONFIRMQUIT, 320, 240, 60); };
+    game::init = [&longTitle] {
+        Tesmar.Initialize(longTitle.c_str(), VIDEO_16BIT | RUN_NOCONFIRMQUIT, 320, 240, 60);
+    };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Tesmar.displayRequest, 1);
     EXPECT_TRUE(Tesmar.IsFullScreen());
@@ -366,8 +420,17 @@ TEST_F(RuntimeRun, LosingTheFocusOrMinimizingPausesTheGameWithoutMakingUpTime) {
     EXPECT_GT(afterRestore, 40);
     // Nothing is made up after the pauses: about 2.5 s of the 4.5 s ran.
     EXPECT_NEAR(static_cast<int>(cycleTimes.size()), 60 * 5 / 2, 8);
-    EXPECT_EQ(directx_double::Count("PauseMusic"), 2);
-    EXPECT_EQ(directx_double::Count("ResumeMusic"), 2);
+    std::vector<std::string> music;
+    for (const std::string& call : directx_double::record.calls) {
+        if (call == "PauseMusic" || call == "ResumeMusic") {
+            music.push_back(call);
+        }
+    }
+    // The window's first focus, the two pauses, and the exit question taking the focus at the end.
+    EXPECT_EQ(music, (std::vector<std::string>{"ResumeMusic", "PauseMusic", "ResumeMusic", "PauseMusic",
+                                               "ResumeMusic", "PauseMusic"}));
+    // Each pause redraws a still, darkened picture.
+    EXPECT_GE(directx_double::Count("Backdrop 0..0 32..64 64..128 160"), 2);
     EXPECT_STREQ(headless->ShownWindow().title.c_str(), "Test Game - Tesmar 5.0");
 }
 
@@ -394,7 +457,7 @@ TEST_F(RuntimeRun, RunningInTheBackgroundIgnoresFocusLoss) {
 }
 
 class RuntimeExit : public RuntimeRun {
-protected:
+  protected:
     void Tap(int64_t at, int key) {
         At(at, KeyEvent(EventType::KeyDown, key));
         At(at + 100, KeyEvent(EventType::KeyUp, key));
@@ -420,8 +483,9 @@ TEST_F(RuntimeExit, EscAsksOverADarkenedPictureAndNoKeepsTheGameRunning) {
     EXPECT_EQ(Run(), 0);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].find("Are you sure you want to exit?\" buttons=YesNo icon=Question default=1 answer=No"),
-              std::string::npos);
+    EXPECT_NE(
+        boxes[0].find("Are you sure you want to exit?\" buttons=YesNo icon=Question default=1 answer=No"),
+        std::string::npos);
     EXPECT_NE(boxes[1].find("answer=Yes"), std::string::npos);
     EXPECT_EQ(directx_double::Count("Backdrop 64..128 32..64 0..0 160"), 2);
     EXPECT_EQ(drawsWhileClosing, 2);
@@ -450,7 +514,9 @@ TEST_F(RuntimeExit, NoConfirmQuitEndsAtOnceWithoutAQuestion) {
 }
 
 TEST_F(RuntimeExit, NoEscapeQuitIgnoresEscButNotCtrlQ) {
-    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOESCAPEQUIT | RUN_NOCONFIRMQUIT, 320, 240, 60); };
+    game::init = [] {
+        Tesmar.Initialize("Test Game", Windowed16 | RUN_NOESCAPEQUIT | RUN_NOCONFIRMQUIT, 320, 240, 60);
+    };
     Tap(2000, DIK_ESCAPE);
     Chord(3000, DIK_RCONTROL, DIK_Q);
     TrackCycles();
@@ -540,11 +606,12 @@ TEST_F(RuntimeRun, MouseIsReadInGamePixelsThroughAStretchedView) {
 
 TEST_F(RuntimeRun, DoubleClickMarksTheButtonAndTypedKeysFillTheBuffer) {
     config.boxAnswers = {BoxAnswer::Yes};
-    At(2000, MouseEvent(EventType::MouseMove, 100, 60));
-    At(2100, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
-    At(2150, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
-    At(2200, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
-    At(2250, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
+    // Ten frames of loading screen, then one a cycle.
+    AtFrame(30, MouseEvent(EventType::MouseMove, 100, 60));
+    AtFrame(40, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
+    AtFrame(43, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
+    AtFrame(46, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
+    AtFrame(49, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
     At(2400, KeyEvent(EventType::KeyDown, DIK_H));
     At(2400, KeyEvent(EventType::KeyUp, DIK_H));
     At(2450, KeyEvent(EventType::KeyDown, DIK_I));
