@@ -8,6 +8,7 @@
 
 #include "engine/runtime/windx.h"
 #include "platform/host/host.h"
+#include "platform/win32/win32.h"
 
 namespace directx_double {
 
@@ -47,6 +48,12 @@ bool WinDX::InitDirectX() {
         ShowError();
         return false;
     }
+    // As the screen surfaces do: the picture is fitted into the window's client area.
+    RECT client{};
+    GetClientRect(mainWindow, &client);
+    viewWidth = client.right - client.left;
+    viewHeight = client.bottom - client.top;
+    FitViewToWindow();
     ShowLoading(10);
     ShowLoading(20);
     const bool inputReady = InitDirectInput();
