@@ -18,7 +18,7 @@ WinDX::WinDX() {
     backBufferLocked = false;
     inGameRun = false;
     std::strcpy(title, "Tesmar");
-    drawState = nullptr;
+    CreateDrawState();
     for (bool& reported : errorReported) {
         reported = false;
     }

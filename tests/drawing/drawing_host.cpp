@@ -1,0 +1,286 @@
+// The drawing tests' screen and the stand-in for the DirectX half of the runtime (back-buffer
+// lock, scenes, device creation, source rectangles, blits and fills): each does what the runtime
+// does with the same DirectDraw and Direct3D calls, so the drawing layer runs on real surfaces.
+#include "drawing_host.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/support/debug_log.h"
+#include "platform/d3d/d3d.h"
+#include "platform/ddraw/ddraw.h"
+#include "platform/host/host.h"
+
+void GameInit() {}
+void GameRun() {}
+void GameDraw() {}
+
+bool WinDX::InitDirectX() {
+    return false;
+}
+bool WinDX::Present() {
+    UnlockBackBuffer();
+    if (sceneOpen) {
+        EndScene();
+    }
+    return true;
+}
+bool WinDX::CleanUp() {
+    return true;
+}
+void WinDX::SetViewport(int left, int top, int right, int bottom) {
+    viewport = RECT{left, top, right, bottom};
+}
+void WinDX::FitViewToWindow() {}
+void WinDX::SetWindowOrigin(int, int) {}
+bool WinDX::ToggleFullScreen() {
+    return true;
+}
+void WinDX::DrawPlainText(int, int, const char*, int, int, int) {}
+void WinDX::DrawOutlinedText(int, int, const char*, int, int, int, int, int, int) {}
+void WinDX::DrawMessageBackdrop(float, float, int, int, int, int, int, int, int) {}
+void WinDX::PauseMusic() {}
+void WinDX::ResumeMusic() {}
+void WinDX::HandleMusicEvents() {}
+void WinDX::TakeScreenshot() {}
+void WinDX::BlurRect(float, int, int, int, int) {}
+
+bool WinDX::LockBackBuffer() {
+    if (backBufferLocked) {
+        return true;
+    }
+    if (sceneOpen) {
+        EndScene();
+    }
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = DDSURFACEDESC2_SIZE32;
+    if (backBuffer == nullptr || backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) {
+        return false;
+    }
+    lockedPixels = static_cast<uint8_t*>(desc.lpSurface);
+    backBufferLocked = true;
+    return true;
+}
+
+void WinDX::UnlockBackBuffer() {
+    if (backBufferLocked) {
+        backBuffer->Unlock(nullptr);
+        backBufferLocked = false;
+    }
+}
+
+void WinDX::EndScene() {
+    if (sceneDevice != nullptr) {
+        sceneDevice->EndScene();
+    }
+    sceneOpen = false;
+}
+
+bool WinDX::CreateDevice3D(IDirect3DDevice7** device, IDirectDrawSurface7** surface) {
+    *device = nullptr;
+    return direct3D != nullptr && direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, *surface, device) == D3D_OK;
+}
+
+int* WinDX::GetSourceRect(int* out, const int* requested, ImageQ* source) {
+    if (requested[2] != WHOLE_AREA) {
+        std::memcpy(out, requested, 4 * sizeof(int));
+        if (IsImage(source)) {
+            if (source->scaleX != 1) {
+                out[0] = static_cast<int>(out[0] * source->scaleX);
+                out[2] = static_cast<int>(out[2] * source->scaleX);
+            }
+            if (source->scaleY != 1) {
+                out[1] = static_cast<int>(out[1] * source->scaleY);
+                out[3] = static_cast<int>(out[3] * source->scaleY);
+            }
+        }
+    } else if (source == VIEWPORT) {
+        out[0] = viewport.left, out[1] = viewport.top, out[2] = viewport.right, out[3] = viewport.bottom;
+    } else if (source == nullptr) {
+        out[0] = 0, out[1] = 0, out[2] = 1, out[3] = 1;
+    } else {
+        out[0] = 0, out[1] = 0;
+        out[2] = source->scaleX != 1 ? static_cast<int>(source->width * source->scaleX) : source->width;
+        out[3] = source->scaleY != 1 ? static_cast<int>(source->height * source->scaleY) : source->height;
+    }
+    return out;
+}
+
+int WinDX::BlitSurface(IDirectDrawSurface7* from, IDirectDrawSurface7* to, RECT* fromRect, RECT* toRect, int opaque) {
+    const HRESULT result = to->Blt(toRect, from, fromRect, DDBLT_WAIT | (opaque == 0 ? DDBLT_KEYSRC : 0), nullptr);
+    if (result != DD_OK) {
+        ReportDirectDrawError(result);
+        return 0;
+    }
+    return 1;
+}
+
+void WinDX::ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2) {
+    if (x1 == x2 || y1 == y2 || backBuffer == nullptr) {
+        return;
+    }
+    UnlockBackBuffer();
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = colorDepth == 32 ? static_cast<DWORD>((r << 16) | (g << 8) | b)
+                                      : static_cast<DWORD>(((r >> 3) << redShift) | ((g >> (8 - greenBits)) << 5) | (b >> 3));
+    RECT area{x1, y1, x2, y2};
+    backBuffer->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+}
+
+namespace drawing_test {
+
+namespace {
+
+host::HeadlessHost* currentHost = nullptr;
+IDirectDrawSurface7* zBuffer = nullptr;
+
+DDPIXELFORMAT ScreenFormat(int depth) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_RGB;
+    format.dwRGBBitCount = static_cast<DWORD>(depth);
+    if (depth == 32) {
+        format.dwRBitMask = 0xFF0000, format.dwGBitMask = 0xFF00, format.dwBBitMask = 0xFF;
+    } else {
+        format.dwRBitMask = 0xF800, format.dwGBitMask = 0x07E0, format.dwBBitMask = 0x001F;
+    }
+    return format;
+}
+
+void SetScreenFormat(WinDX& engine, const DDPIXELFORMAT& format) {
+    engine.redMask = static_cast<int>(format.dwRBitMask);
+    engine.greenMask = static_cast<int>(format.dwGBitMask);
+    engine.blueMask = static_cast<int>(format.dwBBitMask);
+    engine.redShift = engine.LowestBitIndex(engine.redMask);
+    engine.greenShift = engine.LowestBitIndex(engine.greenMask);
+    engine.blueShift = engine.LowestBitIndex(engine.blueMask);
+    engine.redBits = engine.BitCount(engine.redMask);
+    engine.greenBits = engine.BitCount(engine.greenMask);
+    engine.blueBits = engine.BitCount(engine.blueMask);
+}
+
+void SetDefaultDeviceStates(IDirect3DDevice7* device) {
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_COLORVERTEX, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHAREF, 0x10);
+    device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+}
+
+}  // namespace
+
+host::HeadlessHost& Host() {
+    return *currentHost;
+}
+
+void SetUpScreen(const ScreenOptions& options) {
+    Tesmar.~WinDX();
+    new (&Tesmar) WinDX();
+    host::HeadlessConfig config;
+    config.quirks = options.quirks;
+    auto created = std::make_unique<host::HeadlessHost>(config);
+    currentHost = created.get();
+    host::InstallHost(std::move(created));
+
+    void* object = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
+    Tesmar.directDraw = static_cast<IDirectDraw7*>(object);
+    ASSERT_EQ(Tesmar.directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = static_cast<DWORD>(options.width);
+    desc.dwHeight = static_cast<DWORD>(options.height);
+    desc.ddpfPixelFormat = ScreenFormat(options.depth);
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    ASSERT_EQ(Tesmar.directDraw->CreateSurface(&desc, &Tesmar.backBuffer, nullptr), DD_OK);
+    Tesmar.backBuffer->GetSurfaceDesc(&desc);
+
+    Tesmar.colorDepth = options.depth;
+    Tesmar.gameWidth = Tesmar.screenWidth = options.width;
+    Tesmar.gameHeight = Tesmar.screenHeight = options.height;
+    Tesmar.viewport = RECT{0, 0, options.width, options.height};
+    Tesmar.pitchBytes = desc.lPitch;
+    Tesmar.pitchPixels = desc.lPitch * 8 / options.depth;
+    for (int y = 0; y <= options.height; ++y) {
+        Tesmar.rowOffsets[y] = y * Tesmar.pitchPixels;
+    }
+    SetScreenFormat(Tesmar, desc.ddpfPixelFormat);
+    Tesmar.maxTextureWidth = Tesmar.maxTextureHeight = 1024;
+    Tesmar.drawState->depth2D = 1.0f;
+    for (float& rhw : Tesmar.drawState->rhw) {
+        rhw = 1.0f;
+    }
+
+    if (options.direct3D) {
+        ASSERT_EQ(Tesmar.directDraw->QueryInterface(IID_IDirect3D7, &object), S_OK);
+        Tesmar.direct3D = static_cast<IDirect3D7*>(object);
+        if (options.zBuffer) {
+            DDSURFACEDESC2 depth{};
+            depth.dwSize = sizeof depth;
+            depth.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+            depth.dwWidth = desc.dwWidth;
+            depth.dwHeight = desc.dwHeight;
+            depth.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+            depth.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
+            depth.ddpfPixelFormat.dwZBufferBitDepth = 16;
+            depth.ddpfPixelFormat.dwZBitMask = 0xFFFF;
+            depth.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
+            ASSERT_EQ(Tesmar.directDraw->CreateSurface(&depth, &zBuffer, nullptr), DD_OK);
+            ASSERT_EQ(Tesmar.backBuffer->AddAttachedSurface(zBuffer), DD_OK);
+            Tesmar.zBufferAttached = true;
+        }
+        ASSERT_TRUE(Tesmar.CreateDevice3D(&Tesmar.device3D, &Tesmar.backBuffer));
+        SetDefaultDeviceStates(Tesmar.device3D);
+        if (options.zBuffer) {
+            Tesmar.device3D->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        }
+    }
+    Tesmar.drawPixelRoutine = WinDX::DrawPixelWithoutAccess;
+    Tesmar.readPixelRoutine = WinDX::ReadPixelWithoutAccess;
+    Tesmar.initialized = true;
+    Tesmar.state = STATE_RUNNING;
+}
+
+void ReleaseScreen() {
+    FinishScene();
+    if (Tesmar.device3D != nullptr) Tesmar.device3D->Release();
+    if (Tesmar.direct3D != nullptr) Tesmar.direct3D->Release();
+    if (zBuffer != nullptr) {
+        zBuffer->Release();
+        zBuffer = nullptr;
+    }
+    if (Tesmar.backBuffer != nullptr) Tesmar.backBuffer->Release();
+    if (Tesmar.directDraw != nullptr) Tesmar.directDraw->Release();
+    Tesmar.device3D = nullptr;
+    Tesmar.direct3D = nullptr;
+    Tesmar.backBuffer = nullptr;
+    Tesmar.directDraw = nullptr;
+}
+
+void FinishScene() {
+    if (Tesmar.sceneOpen) {
+        Tesmar.EndScene();
+    }
+}
+
+Rgb ScreenPixel(int x, int y) {
+    FinishScene();
+    Rgb c{};
+    Tesmar.AccessPixels(VIEWPORT);
+    Tesmar.ReadPixelRGB(x, y, &c.r, &c.g, &c.b);
+    Tesmar.EndPixelAccess();
+    Tesmar.UnlockBackBuffer();
+    return c;
+}
+
+}  // namespace drawing_test
