@@ -10,6 +10,7 @@
 #include "platform/d3d/d3d.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/host/host.h"
+#include "platform/win32/window_manager_state.h"
 
 void GameInit() {}
 void GameRun() {}
@@ -186,9 +187,11 @@ void SetUpScreen(const ScreenOptions& options) {
     new (&Tesmar) WinDX();
     host::HeadlessConfig config;
     config.quirks = options.quirks;
+    config.desktop = host::DisplayMode{1024, 768, options.depth, 60};
     auto created = std::make_unique<host::HeadlessHost>(config);
     currentHost = created.get();
     host::InstallHost(std::move(created));
+    win32_internal::ResetWindowManager();
 
     void* object = nullptr;
     ASSERT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
