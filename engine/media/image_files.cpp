@@ -62,7 +62,7 @@ bool ImageExt::Load(const char* filePath, ImageQ* target, uint32_t opts) {
     }
     if (!ok) {
         target->Size(64, 64, IMG_HIGHCOLOR);
-        std::memset(target->pixels, 0, 64 * 64 * 2);
+        std::memset(target->pixels, 0, 64 * 64 * 2);  // black, and with alpha fully transparent
         char text[600];
         std::snprintf(text, sizeof text,
                       "The image in file %s did not load. \n\nMake sure the image is in that location and that "
@@ -71,9 +71,6 @@ bool ImageExt::Load(const char* filePath, ImageQ* target, uint32_t opts) {
         MessageBoxA(nullptr, text, "Tesmar Error", MB_ICONERROR);
     }
     target->Prepare(opts);
-    if (!ok) {
-        target->Fill(0, 0, 0, 0);
-    }
     if (ok) {
         target->hasContent = true;
     }
@@ -297,11 +294,12 @@ bool ImageExt::Save(const char* filePath, ImageQ* source) {
     } else {
         std::snprintf(tail, 64, "rename it to \"%s.bmp\".", filePath);
     }
-    char text[256];
+    char text[512];
     std::snprintf(text, sizeof text,
                   "Tesmar has been requested to save an ImageQ to \"%s\", but Tesmar only supports saving to .BMP or "
                   ".TIFF files.\nTherefore, to open \"%s\", you will need to %s",
                   filePath, filePath, tail);
+    text[255] = '\0';  // at most 255 characters are kept
     MessageBoxA(nullptr, text, "Tesmar Warning", MB_ICONWARNING);
     return result;
 }

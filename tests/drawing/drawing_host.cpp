@@ -134,6 +134,17 @@ namespace drawing_test {
 namespace {
 
 host::HeadlessHost* currentHost = nullptr;
+
+// The headless host with the Direct3D device rules a test chooses.
+class DrawingHost : public host::HeadlessHost {
+  public:
+    DrawingHost(host::HeadlessConfig config, host::Direct3DProfile rules)
+        : HeadlessHost(std::move(config)), rules_(std::move(rules)) {}
+    host::Direct3DProfile Direct3D() override { return rules_; }
+
+  private:
+    host::Direct3DProfile rules_;
+};
 IDirectDrawSurface7* zBuffer = nullptr;
 
 DDPIXELFORMAT ScreenFormat(int depth) {
@@ -188,7 +199,7 @@ void SetUpScreen(const ScreenOptions& options) {
     host::HeadlessConfig config;
     config.quirks = options.quirks;
     config.desktop = host::DisplayMode{1024, 768, options.depth, 60};
-    auto created = std::make_unique<host::HeadlessHost>(config);
+    auto created = std::make_unique<DrawingHost>(config, options.textureRules);
     currentHost = created.get();
     host::InstallHost(std::move(created));
     win32_internal::ResetWindowManager();

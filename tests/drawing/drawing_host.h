@@ -14,6 +14,7 @@
 #include "engine/media/image.h"
 #include "engine/runtime/windx.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/host.h"
 
 namespace drawing_test {
 
@@ -24,6 +25,7 @@ struct ScreenOptions {
     bool zBuffer = false;
     bool direct3D = true;
     std::set<std::string, std::less<>> quirks;
+    host::Direct3DProfile textureRules;
 };
 
 // Builds the screen into Tesmar; Release undoes it. Images made in between must be destroyed first.
