@@ -221,6 +221,33 @@ TEST_F(TextureRules, PowerOfTwoTexturesRepeatThePicturesEdges) {
     EXPECT_EQ(image.surfaceWidth, 128);
     EXPECT_EQ(image.surfaceHeight, 64);
     EXPECT_EQ(image.scaleX, 1.0f);
+    // The picture's edges repeat into the unused part of the surface.
+    ImageQ edges;
+    edges.Size(100, 60, IMG_HIGHCOLOR);
+    uint16_t* words = reinterpret_cast<uint16_t*>(edges.pixels);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            words[y * 100 + x] = static_cast<uint16_t>(x == 0 ? 0xF800 : x == 99 ? 0x07E0 : y == 59 ? 0x001F : 0x0841);
+        }
+    }
+    words[0] = 0xFFFF;  // (0, 0): repeats into column 127 and row 63
+    edges.Prepare(0);
+    Tesmar.AccessPixels(&edges);
+    auto at = [&](int x, int y) {
+        int r, g, b, a;
+        Tesmar.ReadPixel(x, y, &r, &g, &b, &a);
+        return (r << 16) | (g << 8) | b;
+    };
+    EXPECT_EQ(at(100, 10), at(99, 10));   // column 100 repeats column 99
+    EXPECT_EQ(at(127, 10), at(0, 10));    // column 127 repeats column 0
+    EXPECT_EQ(at(50, 60), at(50, 59));    // row 60 repeats row 59
+    EXPECT_EQ(at(50, 63), at(50, 0));     // row 63 repeats row 0
+    EXPECT_EQ(at(100, 60), at(99, 59));
+    EXPECT_EQ(at(127, 0), 0xF8FCF8);
+    EXPECT_EQ(at(110, 30), 0);            // nothing else outside the picture is written
+    Tesmar.EndPixelAccess();
+    edges.Destroy();
+
     ImageQ big;
     Tesmar.maxTextureWidth = Tesmar.maxTextureHeight = 64;
     big.Create(128, 128, false);
