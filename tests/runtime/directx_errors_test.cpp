@@ -16,10 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class DirectXErrors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        path = fs::temp_directory_path() / ("tesmar_dxerrors_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+        path = fs::temp_directory_path() /
+               ("tesmar_dxerrors_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
         DebugOutput.Open(path.string().c_str());
     }
     void TearDown() override {
@@ -47,13 +48,14 @@ TEST_F(DirectXErrors, RepeatedFailureIsLoggedOnceAndSuccessChangesNothing) {
     engine.ReportDirectDrawError(DDERR_SURFACELOST);
     engine.ReportDirectDrawError(DDERR_INVALIDPARAMS);
     engine.ReportDirectDrawError(DDERR_SURFACELOST);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "DirectDraw: Access to this surface is being refused because the surface memory is gone. "
-                           "The DirectDrawSurface object representing this surface should have Restore called on it.",
-                           "DirectDraw: One or more of the parameters passed to the function are incorrect.",
-                           "DirectDraw: Access to this surface is being refused because the surface memory is gone. "
-                           "The DirectDrawSurface object representing this surface should have Restore called on it.",
-                       }));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{
+                  "DirectDraw: Access to this surface is being refused because the surface memory is gone. "
+                  "The DirectDrawSurface object representing this surface should have Restore called on it.",
+                  "DirectDraw: One or more of the parameters passed to the function are incorrect.",
+                  "DirectDraw: Access to this surface is being refused because the surface memory is gone. "
+                  "The DirectDrawSurface object representing this surface should have Restore called on it.",
+              }));
     EXPECT_EQ(engine.lastDirectXError, DDERR_SURFACELOST);
 }
 
@@ -71,7 +73,7 @@ TEST_F(DirectXErrors, BothReportersShareTheLastCode) {
     engine.ReportDirect3DError(D3DERR_CONFLICTINGRENDERSTATE);
     engine.ReportDirect3DError(D3DERR_CONFLICTINGRENDERSTATE);
     engine.ReportDirect3DError(E_NOINTERFACE);
-    engine.ReportDirectDrawError(E_NOINTERFACE);  // not DirectDraw's, but just logged
+    engine.ReportDirectDrawError(E_NOINTERFACE);                   // not DirectDraw's, but just logged
     engine.ReportDirect3DError(static_cast<HRESULT>(0x8876081F));  // a gap in the Direct3D table
     engine.ReportDirectDrawError(DDERR_OUTOFVIDEOMEMORY);
     engine.ReportDirectDrawError(DDERR_OUTOFMEMORY);
@@ -91,15 +93,17 @@ TEST_F(DirectXErrors, BothReportersShareTheLastCode) {
 }
 
 TEST_F(DirectXErrors, EveryDirectDrawCodeHasItsOwnText) {
-    const HRESULT codes[] = {DDERR_UNSUPPORTED, DDERR_GENERIC, DDERR_NOMIRRORHW, DDERR_TOOBIGSIZE,
-                             DDERR_NOCOLORKEY, DDERR_CANTCREATEDC, DDERR_NOTPALETTIZED, DDERR_WRONGMODE};
+    const HRESULT codes[] = {DDERR_UNSUPPORTED, DDERR_GENERIC,      DDERR_NOMIRRORHW,    DDERR_TOOBIGSIZE,
+                             DDERR_NOCOLORKEY,  DDERR_CANTCREATEDC, DDERR_NOTPALETTIZED, DDERR_WRONGMODE};
     for (HRESULT code : codes) {
         engine.ReportDirectDrawError(code);
     }
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "DirectDraw: Action not supported.");
-    EXPECT_EQ(lines[3], "DirectDraw: Size requested by DirectDraw is too large --\tthe individual height and width are OK.");
+    EXPECT_EQ(
+        lines[3],
+        "DirectDraw: Size requested by DirectDraw is too large --\tthe individual height and width are OK.");
     EXPECT_EQ(lines[4], "DirectDraw: Surface doesn't currently have a color key");
     EXPECT_EQ(lines[5], "DirectDraw: Windows can not create any more DCs");
     for (const std::string& line : lines) {
