@@ -55,29 +55,6 @@ std::optional<HRESULT> InjectedFailure(std::string_view call) {
         }                                           \
     } while (false)
 
-std::string Narrow(LPCWSTR text) {
-    std::string out;
-    for (int i = 0; i < WidestPath && text[i] != 0; ++i) {
-        const uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 struct GraphEvent {
     LONG code;
     LONG_PTR param1;
@@ -236,7 +213,8 @@ class Graph {
 
     HRESULT RenderFile(LPCWSTR file) {
         std::vector<int16_t> frames;
-        const HRESULT decoded = DecodeAudioFile(crt::ResolvePath(Narrow(file)), frames);
+        const HRESULT decoded =
+            DecodeAudioFile(crt::ResolvePath(win32_internal::Utf8OfWide(file, WidestPath)), frames);
         if (FAILED(decoded)) {
             return decoded;
         }
