@@ -30,14 +30,18 @@ constexpr int WidestPath = 260;
 
 std::mutex posterMutex;
 // The end of a piece is noticed where the audio is mixed, on the audio device's thread under the sdl
-// host, so the notification goes through USER's inbox for other threads. Never destroyed, like the mixer.
-WindowMessagePoster* windowMessagePoster = new WindowMessagePoster(win32_internal::PostFromAnyThread);
+// host, so the notification goes through USER's inbox for other threads. Never destroyed, like the mixer,
+// and made on first use, whatever the order in which the program's globals are made.
+WindowMessagePoster& Poster() {
+    static auto* poster = new WindowMessagePoster(win32_internal::PostFromAnyThread);
+    return *poster;
+}
 
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowMessagePoster poster;
     {
         std::lock_guard lock(posterMutex);
-        poster = *windowMessagePoster;
+        poster = Poster();
     }
     if (poster) {
         poster(window, message, wParam, lParam);
@@ -441,7 +445,7 @@ HRESULT QueryGraph(const std::shared_ptr<Graph>& graph, REFIID riid, void** obje
 
 void SetWindowMessagePoster(WindowMessagePoster poster) {
     std::lock_guard lock(posterMutex);
-    *windowMessagePoster = std::move(poster);
+    Poster() = std::move(poster);
 }
 
 HRESULT CreateFilterGraph(REFIID riid, void** object) {
