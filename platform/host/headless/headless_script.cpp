@@ -305,11 +305,9 @@ class ScriptReader {
         } else {
             expect(1, 1);
             static const std::pair<const char*, EventType> plain[] = {
-                {"focus-lost", EventType::FocusLost},
-                {"focus-gained", EventType::FocusGained},
-                {"minimize", EventType::Minimized},
-                {"restore", EventType::Restored},
-                {"close", EventType::CloseRequested}};
+                {"focus-lost", EventType::FocusLost}, {"focus-gained", EventType::FocusGained},
+                {"minimize", EventType::Minimized},   {"restore", EventType::Restored},
+                {"close", EventType::CloseRequested}, {"expose", EventType::Exposed}};
             for (const auto& [word, type] : plain) {
                 if (name == word) {
                     event.type = type;
