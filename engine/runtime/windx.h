@@ -1,0 +1,310 @@
+// The engine object: WinDX, its one global instance Tesmar, the game's three callbacks, the engine
+// state codes, the Initialize flags and the tick timer.
+//
+// WinDX is a plain class: no base, no virtual functions, members public so that every part of the
+// engine reads and writes the state it shares directly. Its methods live in the .cpp files of
+// engine/runtime/ named after what they do (main_loop.cpp, initialize.cpp, window.cpp, input.cpp,
+// errors.cpp, directx_errors.cpp, statistics.cpp, ...). Tesmar has static storage duration, so every
+// member that neither the constructor nor Initialize sets starts at zero, null or false; the members'
+// own initialisers give any other engine object (a test's) the same start.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ddraw/ddraw.h"
+#include "platform/dinput/dinput.h"
+#include "platform/dinput/key_codes.h"
+#include "platform/win32/windows_types.h"
+
+// The game's callbacks: set up (must call Tesmar.Initialize first), one game cycle, one picture.
+void GameInit();
+void GameRun();
+void GameDraw();
+
+// The engine's entry point; the platform's main calls it. Returns the quit message's exit code.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+
+// The tick timer: the high-resolution counter, or clock() at 1000 ticks a second without one.
+int64_t GetTicks();
+int64_t GetTickFrequency();
+// Waits until `ticks` ticks have passed: whole milliseconds asleep (counted as idle), then a spin.
+void WaitTicks(int64_t ticks, int granularity);
+
+// Engine state codes. The even codes 2 to 18 mark a start-up step that passed; the codes that name
+// failures double as error codes.
+inline constexpr int NO_INIT = 0;
+inline constexpr int INITCLASS_FAILED = 1;
+inline constexpr int INITWINTEMP_FAILED = 3;
+inline constexpr int INITWINREAL_FAILED = 5;
+inline constexpr int SHOWWIN_FAILED = 7;
+inline constexpr int DDSTART_FAILED = 9;
+inline constexpr int DDSETLEVEL_FAILED = 11;
+inline constexpr int SETMODE_FAILED = 13;
+inline constexpr int FRONTSURFACE_FAILED = 15;
+inline constexpr int BACKSURFACE_FAILED = 17;
+inline constexpr int STATE_RUNNING = 19;
+inline constexpr int REQSIZE_FAILED = 20;
+inline constexpr int SOUNDINIT_FAILED = 22;
+inline constexpr int SOUNDCOOP_FAILED = 23;
+inline constexpr int SOUNDCREATE_FAILED = 24;
+inline constexpr int SOUNDMATCH_FAILED = 25;
+inline constexpr int SOUNDCAPS_FAILED = 26;
+inline constexpr int SOUNDBUFLEN_FAILED = 27;
+inline constexpr int SOUNDLOST_FAIL = 28;
+inline constexpr int SOUNDINVALID_FAIL = 29;
+inline constexpr int SOUNDPARAM_FAIL = 30;
+inline constexpr int SOUNDPRIORITY_FAIL = 31;
+inline constexpr int CLIPPER_FAILED = 33;
+inline constexpr int STATE_EXITING = 34;
+inline constexpr int D3DSTART_FAILED = 35;
+inline constexpr int UNINIT_IMG_DRAW_FAIL = 36;
+inline constexpr int INVALID_DRAW_TIME_FAIL = 37;
+inline constexpr int PIXEL_ACCESS_FAILURE = 38;
+inline constexpr int STATE_TESTING = 39;
+inline constexpr int StateCodeCount = 40;
+
+// The flags of Initialize: one 32-bit word; bits not listed are ignored.
+inline constexpr uint32_t VIDEO_FULLSCREEN = 0x1;
+inline constexpr uint32_t VIDEO_WINDOWED = 0x2;
+inline constexpr uint32_t VIDEO_LOWRESTEXTURES = 0x4;
+inline constexpr uint32_t VIDEO_NORESIZE = 0x8;
+inline constexpr uint32_t VIDEO_REFRESHSYNC = 0x10;
+inline constexpr uint32_t VIDEO_SLOWDEBUGDRAWING = 0x100;
+inline constexpr uint32_t VIDEO_SOFTWAREONLY = 0x200;
+inline constexpr uint32_t VIDEO_16BIT = 0x2000;
+inline constexpr uint32_t VIDEO_24BIT = 0x4000;
+inline constexpr uint32_t VIDEO_32BIT = 0x8000;
+inline constexpr uint32_t AUDIO_NOSOUND = 0x10000;
+inline constexpr uint32_t RUN_NOESCAPEQUIT = 0x1000000;
+inline constexpr uint32_t RUN_SHOWSTATS = 0x2000000;
+inline constexpr uint32_t RUN_ALWAYSKEEPCURSOR = 0x4000000;
+inline constexpr uint32_t RUN_ALWAYSHIDECURSOR = 0x8000000;
+inline constexpr uint32_t RUN_NOCONFIRMQUIT = 0x10000000;
+inline constexpr uint32_t RUN_NODIRECTMOUSE = 0x20000000;
+inline constexpr uint32_t RUN_BACKGROUND = 0x40000000;
+inline constexpr uint32_t RUN_NOALTENTER = 0x80000000;
+
+class DrawState;
+
+class WinDX {
+  public:
+    WinDX();
+    ~WinDX();
+    WinDX(const WinDX&) = delete;
+    WinDX& operator=(const WinDX&) = delete;
+
+    // ---- Engine object, program entry and the main loop (engine_object.cpp, main_loop.cpp) ----
+    void SetInstance(HINSTANCE programInstance, int32_t command);
+    void RequestExit(bool immediately);
+    void SetCps(int32_t n);
+    void SetMaxCyclesPerFrame(int32_t n);
+    void SetFps(int32_t n);
+    void ResetFps();
+    int32_t GetTotalCycles() const { return totalCycles; }
+
+    int GetWidth() const { return gameWidth; }
+    int GetHeight() const { return gameHeight; }
+    bool IsFullScreen() const { return fullScreen; }
+    HWND GetWindowHandle() const { return mainWindow; }
+    bool PausesWhenInactive() const { return !runInBackground; }
+    bool HidesCursor() const;
+    bool ShowsStatistics() const { return showStats; }
+    bool IsReadyToDraw();
+    bool IsClosing() const { return closing; }
+    bool IsStretchDisabled() const { return stretchDisabled != 0; }
+    const char* GetTitle() const { return title; }
+    int GetState() const { return state; }
+    void SetState(int code) { state = code; }
+    void SetActive(bool isActive) { active = isActive; }
+    void SetInGameRun(bool isInGameRun) { inGameRun = isInGameRun; }
+    void SetMouseIgnoreCycles(int32_t polls) { mouseIgnorePolls = polls; }
+    void SetClick(int button);
+    void SetDoubleClick(int button);
+    int GetMemoryInUse() const { return memoryInUseKB; }
+
+    HINSTANCE instance{};
+    int32_t showCommand{};
+    int32_t state{};
+    bool initialized{};
+    bool active{};
+    int32_t totalCycles{};
+    int32_t totalFrames{};
+    int32_t cyclesPerSecond{};
+    int32_t frameRateLimit{};
+    int32_t maxCyclesPerFrame{};
+    uint16_t measuredFrameRate{};
+    uint16_t measuredCycleRate{};
+    int32_t idlePercent{};
+    int64_t idleTicks{};
+    bool frameParity{};
+    bool inGameRun{};
+    bool closing{};
+    char title[64]{};
+    DrawState* drawState{};
+
+    // ---- Initialize and the loading screen (initialize.cpp) ----
+    bool Initialize(const char* gameTitle, uint32_t flags, int width, int height,
+                    int cyclesPerSecondWanted = 60);
+    void ShowLoading(int percent);
+
+    int32_t requestedWidth{};
+    int32_t requestedHeight{};
+    int32_t requestedDepth{};
+    int32_t displayRequest{};
+    bool resizable{};
+    bool lowResTextures{};
+    int32_t refreshSyncWanted{};
+    bool softwareOnly{};
+    bool slowDebugDrawing{};
+    bool discardImagePixels{};
+    bool noSound{};
+    bool noEscapeQuit{};
+    bool showStats{};
+    bool keepCursor{};
+    bool hideCursor{};
+    bool noConfirmQuit{};
+    bool noDirectMouse{};
+    bool runInBackground{};
+    bool noAltEnter{};
+
+    // ---- Window, window procedure and message boxes (window.cpp, message_boxes.cpp) ----
+    bool CreateGameWindow();
+    bool RegisterWindowClass();
+    bool CreateMainWindow();
+    bool ShowMainWindow();
+    bool ConfirmExit();
+    void RedrawPausedPicture();
+    int NoticeBox(const char* text);
+    void WarningBox(const char* text);
+    int QueryBox(const char* text, bool withCancel, int defaultButton);
+    int ErrorBox(const char* text);
+    int ErrorQueryBox(const char* text, int defaultChoice);
+
+    HWND mainWindow{};
+    int32_t gameWidth{};
+    int32_t gameHeight{};
+    bool cursorHidden{};
+
+    // ---- Keyboard and mouse input (input.cpp) ----
+    bool InitDirectInput();
+    bool PollInput();
+    void PollKeyboard();
+    void PollMouse();
+    bool IsKeyDown(int key) const { return (rawKeys[key & 0xFF] & 0x80) != 0; }
+    bool IsKeyPressedNow(int key) const { return (keyState[key & 0xFF] & 0x80) != 0; }
+    bool IsAltDown() const;
+    bool IsCtrlDown() const;
+    bool AnyKeyPressed() const;
+    bool EscQuitsEnabled() const { return !noEscapeQuit; }
+    bool AltEnterEnabled() const { return !noAltEnter; }
+    int GetMouseX() const;
+    int GetMouseY() const;
+    int GetMouseDX() const;
+    int GetMouseDY() const;
+    int GetMouseDZ() const;
+    bool IsMouseButtonDown(int button) const;
+    bool IsMouseButtonPressedNow(int button) const;
+    void SetMousePosition(int x, int y);
+    void UpdateMousePosition(int x, int y);
+    void HideMouseCursor();
+    void ShowMouseCursor();
+    void AddTypedChar(char c);
+
+    IDirectInput* directInput{};
+    IDirectInputDevice* keyboardDevice{};
+    IDirectInputDevice* mouseDevice{};
+    uint8_t rawKeys[256]{};
+    uint8_t keyState[256]{};
+    DIMOUSESTATE mouseState{};
+    uint8_t buttonState[4]{};
+    int32_t clickState[4]{};
+    int32_t mouseIgnorePolls{};
+    int32_t mouseX{};
+    int32_t mouseY{};
+    int32_t typedCount{};
+    char typedChars[1024]{};
+
+    // ---- Engine state codes and the error reporter (errors.cpp, error_texts.cpp) ----
+    void ReportError(int code);
+    void ShowError();
+
+    bool errorReported[StateCodeCount]{};
+
+    // ---- DirectX error texts (directx_errors.cpp) ----
+    void ReportDirectDrawError(HRESULT code);
+    void ReportDirect3DError(HRESULT code);
+
+    int32_t lastDirectXError{};
+
+    // ---- Frame statistics, random numbers and small utilities (statistics.cpp, random_numbers.cpp) ----
+    void ShowStats(bool force);
+    bool StatsRefreshDue(bool force) const;
+    void FormatStats(char* text, int size) const;
+    int GetFrameRate() const { return measuredFrameRate; }
+    int GetTargetFrameRate() const;
+    int GetCycleRate() const { return measuredCycleRate; }
+    int GetTargetCycleRate() const { return cyclesPerSecond; }
+    int GetIdlePercent() const { return idlePercent; }
+    int GetRandomInt(int a, int b);
+    float GetRandomFloat(float a, float b);
+    float Oscillate(float lo, float hi, float speed, float phase) const;
+    void SeedRandom();
+    void SetRandomSeed(int seed);
+    int LowestBitIndex(int mask) const;
+    int BitCount(int mask) const;
+
+    int32_t statsMouseX{};
+    int32_t statsMouseY{};
+
+    // ---- DirectX start-up, screen surfaces, presentation and shut-down ----
+    // Defined with the DirectDraw and Direct3D set-up; the runtime above calls them.
+    bool InitDirectX();
+    bool Present();
+    bool CleanUp();
+    void SetViewport(int left, int top, int right, int bottom);
+    void FitViewToWindow();
+    void SetWindowOrigin(int x, int y);
+    bool ToggleFullScreen();
+    void TestCapabilities();
+
+    IDirectDraw7* directDraw{};
+    IDirectDrawSurface7* primarySurface{};
+    IDirectDrawSurface7* backBuffer{};
+    RECT viewport{};
+    bool fullScreen{};
+    int32_t colorDepth{};
+    int32_t screenWidth{};
+    int32_t screenHeight{};
+    int32_t viewWidth{};
+    int32_t viewHeight{};
+    int32_t viewOffsetX{};
+    int32_t viewOffsetY{};
+    int32_t clientOriginX{};
+    int32_t clientOriginY{};
+    int32_t refreshRate{};
+    bool refreshSyncOn{};
+    int32_t stretchDisabled{};
+    bool backBufferLocked{};
+    int32_t memoryInUseKB{};
+
+    // ---- Drawing services the runtime uses (defined with the drawing layer) ----
+    void ClearScreen();
+    void DrawPlainText(int x, int y, const char* text, int r, int g, int b);
+    void DrawOutlinedText(int x, int y, const char* text, int r, int g, int b, int outlineR, int outlineG,
+                          int outlineB);
+    void DrawMessageBackdrop(float blur1, float blur2, int redMin, int redMax, int greenMin, int greenMax,
+                             int blueMin, int blueMax, int alpha);
+
+    // ---- Screenshot and clipboard (defined with the screenshot) ----
+    // Print Screen: a fresh picture when the statistics are shown, "screenshot.bmp" and the clipboard.
+    void TakeScreenshot();
+
+    // ---- Sound and music (defined with the sound and music playback) ----
+    void PauseMusic();
+    void ResumeMusic();
+    void HandleMusicEvents();
+
+    bool soundReady{};
+};
+
+extern WinDX Tesmar;

@@ -1,0 +1,807 @@
+// Whole runs of the engine on the headless host: WinMain, Initialize and its boxes, the log of a
+// start-up, the error reporter, the window's focus and exit handling, and input.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "directx_half_double.h"
+#include "engine/runtime/windx.h"
+#include "engine/support/debug_log.h"
+#include "platform/dinput/key_codes.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/win32_internal.h"
+
+namespace game {
+std::function<void()> init;
+std::function<void()> run;
+std::function<void()> draw;
+}  // namespace game
+
+void GameInit() {
+    if (game::init) {
+        game::init();
+    }
+}
+void GameRun() {
+    if (game::run) {
+        game::run();
+    }
+}
+void GameDraw() {
+    if (game::draw) {
+        game::draw();
+    }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::BoxAnswer;
+using host::Event;
+using host::EventType;
+
+constexpr uint32_t Windowed16 = VIDEO_16BIT | VIDEO_WINDOWED;
+
+Event KeyEvent(EventType type, int key) {
+    Event event;
+    event.type = type;
+    event.key = key;
+    return event;
+}
+
+Event PlainEvent(EventType type) {
+    Event event;
+    event.type = type;
+    return event;
+}
+
+Event MouseEvent(EventType type, int x, int y, int button = 0) {
+    Event event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    event.button = button;
+    return event;
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int CountContaining(const std::vector<std::string>& lines, const std::string& part) {
+    int count = 0;
+    for (const std::string& line : lines) {
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// Each run gets its own working directory (for debug.txt), a fresh engine object, a fresh window
+// manager and a headless host set up by the test.
+class RuntimeRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory = fs::temp_directory_path() /
+                    ("tesmar_runtime_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        previousDirectory = fs::current_path();
+        fs::current_path(directory);
+        config.boxLogPath = (directory / "boxes.txt").string();
+        game::init = [] { Tesmar.Initialize("Test Game", Windowed16, 320, 240, 60); };
+        game::run = nullptr;
+        game::draw = nullptr;
+    }
+
+    void TearDown() override {
+        fs::current_path(previousDirectory);
+        fs::remove_all(directory);
+    }
+
+    void At(int64_t milliseconds, const Event& event) {
+        config.events.push_back({{host::Trigger::Kind::AtMilliseconds, milliseconds}, event});
+    }
+    // Due once `frame` frames were presented: the next pass takes its message before it polls.
+    void AtFrame(int64_t frame, const Event& event) {
+        config.events.push_back({{host::Trigger::Kind::AtFrame, frame}, event});
+    }
+
+    int Run() {
+        Tesmar.~WinDX();
+        new (&Tesmar) WinDX();
+        directx_double::record = {};
+        DebugOutput.Open("debug.txt");
+        auto created = std::make_unique<host::HeadlessHost>(config);
+        headless = created.get();
+        host::InstallHost(std::move(created));
+        win32_internal::ResetWindowManager();
+        static char programInstance;
+        static char commandLine[1] = {'\0'};
+        return WinMain(reinterpret_cast<HINSTANCE>(&programInstance), nullptr, commandLine, SW_SHOWNORMAL);
+    }
+
+    std::vector<std::string> Log() const { return ReadLines(directory / "debug.txt"); }
+    std::vector<std::string> Boxes() const { return ReadLines(directory / "boxes.txt"); }
+    int64_t Now() const { return headless->ElapsedMilliseconds(); }
+
+    fs::path directory;
+    fs::path previousDirectory;
+    host::HeadlessConfig config;
+    host::HeadlessHost* headless = nullptr;
+};
+
+TEST_F(RuntimeRun, NormalRunLogsItsStartUpAndEndsNormally) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    At(3000, PlainEvent(EventType::CloseRequested));
+    int cycles = 0;
+    game::run = [&cycles] { ++cycles; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "WindowsDX: Initialization started.",
+                         "WindowsDX: Initialization finished OK.",
+                         "-- Graphic/Sound memory in use after GameInit(): 0 KB",
+                         "WinDX: Running Game...",
+                         "WinDX: Exiting normally...",
+                     }));
+    // The loading screen counts up in the bottom right corner of the game.
+    EXPECT_EQ(directx_double::record.texts,
+              (std::vector<std::string>{"Loading 10%... at 200,210", "Loading 20%... at 200,210",
+                                        "Loading 30%... at 200,210", "Loading 40%... at 200,210",
+                                        "Loading 50%... at 200,210", "Loading 60%... at 200,210",
+                                        "Loading 70%... at 200,210", "Loading 80%... at 200,210",
+                                        "Loading 90%... at 200,210", "Loading 100%... at 200,210"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"caption=\"Test Game\" text=\"Are you sure you want to exit?\" "
+                                        "buttons=YesNo icon=Question default=1 answer=Yes"}));
+    // 1.5 s of loading screen, then 60 cycles a second up to the close.
+    EXPECT_NEAR(cycles, 90, 4);
+    EXPECT_EQ(Tesmar.GetState(), STATE_EXITING);
+    EXPECT_EQ(directx_double::Count("CleanUp"), 1);
+    EXPECT_STREQ(headless->ShownWindow().title.c_str(), "Test Game - Tesmar 5.0");
+}
+
+TEST_F(RuntimeRun, GameThatNeverInitializesIsAskedAndStartsTheFallbackGame) {
+    game::init = nullptr;
+    config.boxAnswers = {BoxAnswer::Yes, BoxAnswer::Yes};
+    At(2500, PlainEvent(EventType::CloseRequested));
+    EXPECT_EQ(Run(), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].rfind(
+                  "caption=\"Tesmar Error\" text=\"Tesmar has encountered an error and may not be able to "
+                  "continue.\\n\\nError: NO_INIT (User did not initialize Tesmar)\\n\\nYou must start",
+                  0),
+              0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("buttons=YesNo icon=Error default=2 answer=Yes"), std::string::npos);
+    EXPECT_STREQ(Tesmar.GetTitle(), "Improperly Initialized Game");
+    EXPECT_EQ(Tesmar.GetWidth(), 640);
+    EXPECT_EQ(Tesmar.GetHeight(), 480);
+    EXPECT_EQ(Tesmar.cyclesPerSecond, 60);
+    EXPECT_TRUE(Tesmar.initialized);
+    // Initialize empties the log the reporter wrote its line to.
+    EXPECT_EQ(Log().front(), "WindowsDX: Initialization started.");
+}
+
+TEST_F(RuntimeRun, GameThatNeverInitializesEndsWithMinusOneOnNo) {
+    game::init = nullptr;
+    config.boxAnswers = {BoxAnswer::No};
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Tesmar Error: NO_INIT (User did not initialize Tesmar)",
+                                               "WinDX: Exiting immediately..."}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("answer=No"), std::string::npos);
+}
+
+TEST_F(RuntimeRun, CodeReportedOnEveryCycleShowsOneBoxAndOneLogLine) {
+    config.boxAnswers = {BoxAnswer::Yes, BoxAnswer::Yes};
+    At(2500, PlainEvent(EventType::CloseRequested));
+    int cycles = 0;
+    game::run = [&cycles] {
+        ++cycles;
+        Tesmar.ReportError(SOUNDLOST_FAIL);
+        // DirectDraw exists, so the reporter hands the state back as running.
+        EXPECT_EQ(Tesmar.GetState(), STATE_RUNNING);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GT(cycles, 20);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Error: SOUNDLOST_FAIL (Direct Sound buffer was lost)"), std::string::npos);
+    EXPECT_NE(boxes[1].find("Are you sure you want to exit?"), std::string::npos);
+    EXPECT_EQ(CountContaining(Log(), "Tesmar Error: SOUNDLOST_FAIL (Direct Sound buffer was lost)"), 1);
+}
+
+TEST_F(RuntimeRun, FailedDirectDrawStartEndsTheProgramAfterAnOkBox) {
+    config.faults.push_back({"DirectDrawCreateEx", 1, static_cast<int32_t>(0x80004005), 0});
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "");
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("caption=\"Tesmar Error\" text=\"Tesmar has encountered a fatal error.", 0), 0u);
+    EXPECT_NE(boxes[0].find("buttons=Ok icon=Error"), std::string::npos);
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "WindowsDX: Initialization started.",
+                         "Tesmar Error: DDSTART_FAILED (Unable to start DirectDraw or DirectX)",
+                         "WinDX: Exiting immediately..."}));
+}
+
+struct FlagCase {
+    const char* what;
+    uint32_t flags;
+    int width;
+    int height;
+    int cps;
+    std::vector<std::string> boxStarts;  // each box line starts with this
+};
+
+TEST_F(RuntimeRun, ContradictoryFlagsAndBadRatesAreCorrectedWithABox) {
+    const std::vector<FlagCase> cases = {
+        {"both display bits",
+         VIDEO_16BIT | VIDEO_WINDOWED | VIDEO_FULLSCREEN,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: VIDEO_WINDOWED and VIDEO_FULLSCREEN are mutually "
+          "exclusive "
+          "flags.\\nLeave out both flags if you want the user to choose.\" buttons=Ok icon=Warning",
+          "caption=\"Flag Game\" text=\"Do you want to play this game in fullscreen mode?\" "
+          "buttons=YesNoCancel "
+          "icon=Question default=2"}},
+        {"two depth bits",
+         VIDEO_16BIT | VIDEO_32BIT | VIDEO_WINDOWED,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Error\" text=\"ERROR: You cannot select more than one video mode at "
+          "once.\\nPlease "
+          "initialize Tesmar with only one VIDEO_??BIT flag.\" buttons=Ok icon=Error"}},
+        {"24 bits",
+         VIDEO_24BIT | VIDEO_32BIT | VIDEO_WINDOWED,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: 24-bit RGB color mode has not yet been tested.\"",
+          "caption=\"Tesmar Error\" text=\"ERROR: You cannot select more than one video mode"}},
+        {"cps too low",
+         Windowed16,
+         320,
+         240,
+         0,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: You have specified 0 CPS, which is invalid. The CPS "
+          "must be at "
+          "least 5, at most 600, and normally should be between 30 and 120.\""}},
+        {"cps too high",
+         Windowed16,
+         320,
+         240,
+         1000,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: You have specified 1000 CPS"}},
+        {"size too large",
+         Windowed16,
+         3000,
+         3000,
+         60,
+         {"caption=\"Tesmar Notice\" text=\"Warning: Invalid game window size requested.\\nIt must be "
+          "between 64x64 "
+          "and 2048x2047 pixels.\" buttons=Ok icon=Warning"}},
+        {"both cursor bits",
+         Windowed16 | RUN_ALWAYSKEEPCURSOR | RUN_ALWAYSHIDECURSOR,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Warning\" text=\"WARNING: RUN_ALWAYSKEEPCURSOR and RUN_ALWAYSHIDECURSOR are "
+          "mutually "
+          "exclusive flags.\""}},
+        {"software only and slow drawing",
+         Windowed16 | VIDEO_SOFTWAREONLY | VIDEO_SLOWDEBUGDRAWING,
+         320,
+         240,
+         60,
+         {"caption=\"Tesmar Notice\" text=\"WARNING: Entering software-only mode because VIDEO_SOFTWAREONLY "
+          "was "
+          "turned on.\\nThis is just a reminder: don't forget to remove that flag.\" buttons=Ok "
+          "icon=Information",
+          "caption=\"Tesmar Notice\" text=\"WARNING: Entering ultra-slow drawing mode because the "
+          "VIDEO_SLOWDEBUGDRAWING was set.\\nJust a reminder: don't forget to remove that flag.\""}},
+        {"screen size", Windowed16 | RUN_NOCONFIRMQUIT, 0, 0, 60, {}},
+    };
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        config = {};
+        config.boxLogPath = (directory / "boxes.txt").string();
+        config.boxAnswers = {BoxAnswer::Ok, BoxAnswer::Ok, BoxAnswer::No};
+        At(100, PlainEvent(EventType::CloseRequested));
+        game::init = [&c] {
+            Tesmar.Initialize("Flag Game", c.flags | RUN_NOCONFIRMQUIT, c.width, c.height, c.cps);
+        };
+        EXPECT_EQ(Run(), 0);
+        const std::vector<std::string> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), c.boxStarts.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].rfind(c.boxStarts[i], 0), 0u) << boxes[i];
+        }
+    }
+}
+
+TEST_F(RuntimeRun, FlagCorrectionsLeaveTheCorrectedValues) {
+    struct Case {
+        uint32_t flags;
+        int width, height, cps;
+        int depth, gameWidth, gameHeight, cyclesPerSecond, maxCycles;
+        bool keepCursor, hideCursor;
+    };
+    for (const Case& c : {
+             Case{VIDEO_16BIT | VIDEO_32BIT, 320, 240, 60, 16, 320, 240, 60, 12, false, false},
+             Case{VIDEO_32BIT, 3000, 3000, 0, 32, 2048, 2047, 5, 3, false, false},
+             Case{0, 10, 0, 1000, 0, 64, 768, 600, 120, false, false},
+             Case{RUN_ALWAYSKEEPCURSOR | RUN_ALWAYSHIDECURSOR, 320, 240, 60, 0, 320, 240, 60, 12, false,
+                  false},
+             Case{RUN_ALWAYSHIDECURSOR, 320, 240, 60, 0, 320, 240, 60, 12, false, true},
+         }) {
+        SCOPED_TRACE(c.flags);
+        config = {};
+        At(100, PlainEvent(EventType::CloseRequested));
+        game::init = [&c] {
+            Tesmar.Initialize("Flag Game", c.flags | VIDEO_WINDOWED | RUN_NOCONFIRMQUIT, c.width, c.height,
+                              c.cps);
+        };
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(Tesmar.requestedDepth, c.depth);
+        EXPECT_EQ(Tesmar.colorDepth, c.depth != 0 ? c.depth : 16);  // the desktop's depth otherwise
+        EXPECT_EQ(Tesmar.GetWidth(), c.gameWidth);
+        EXPECT_EQ(Tesmar.GetHeight(), c.gameHeight);
+        EXPECT_EQ(Tesmar.cyclesPerSecond, c.cyclesPerSecond);
+        EXPECT_EQ(Tesmar.maxCyclesPerFrame, c.maxCycles);
+        EXPECT_EQ(Tesmar.keepCursor, c.keepCursor);
+        EXPECT_EQ(Tesmar.hideCursor, c.hideCursor);
+    }
+}
+
+TEST_F(RuntimeRun, FullScreenQuestionDecidesTheDisplayAndKeepsTheTitleShort) {
+    const std::string longTitle(70, 'T');
+    config.boxAnswers = {BoxAnswer::Yes};
+    At(100, PlainEvent(EventType::CloseRequested));
+    game::init = [&longTitle] {
+        Tesmar.Initialize(longTitle.c_str(), VIDEO_16BIT | RUN_NOCONFIRMQUIT, 320, 240, 60);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Tesmar.displayRequest, 1);
+    EXPECT_TRUE(Tesmar.IsFullScreen());
+    EXPECT_EQ(std::string(Tesmar.GetTitle()), std::string(63, 'T'));
+}
+
+TEST_F(RuntimeRun, CancelInTheFullScreenQuestionEndsTheProgram) {
+    config.boxAnswers = {BoxAnswer::Cancel};
+    game::init = [] { Tesmar.Initialize("Test Game", VIDEO_16BIT, 320, 240, 60); };
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(ReadLines(directory / "debug.txt").back(), "WinDX: Exiting immediately...");
+}
+
+TEST_F(RuntimeRun, EscHeldDuringTheLoadingScreenEndsTheProgram) {
+    At(0, KeyEvent(EventType::KeyDown, DIK_ESCAPE));
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(RuntimeRun, LosingTheFocusOrMinimizingPausesTheGameWithoutMakingUpTime) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    At(2000, PlainEvent(EventType::FocusLost));
+    At(3000, PlainEvent(EventType::FocusGained));
+    At(4000, PlainEvent(EventType::Minimized));
+    At(5000, PlainEvent(EventType::Restored));
+    At(6000, PlainEvent(EventType::CloseRequested));
+    std::vector<int64_t> cycleTimes;
+    game::run = [&] { cycleTimes.push_back(Now()); };
+    EXPECT_EQ(Run(), 0);
+    int duringFocusLoss = 0;
+    int duringMinimize = 0;
+    int afterRestore = 0;
+    for (int64_t time : cycleTimes) {
+        duringFocusLoss += (time > 2020 && time < 2990) ? 1 : 0;
+        duringMinimize += (time > 4020 && time < 4990) ? 1 : 0;
+        afterRestore += (time > 5100 && time < 6000) ? 1 : 0;
+    }
+    EXPECT_EQ(duringFocusLoss, 0);
+    EXPECT_EQ(duringMinimize, 0);
+    EXPECT_GT(afterRestore, 40);
+    // Nothing is made up after the pauses: about 2.5 s of the 4.5 s ran.
+    EXPECT_NEAR(static_cast<int>(cycleTimes.size()), 60 * 5 / 2, 8);
+    std::vector<std::string> music;
+    for (const std::string& call : directx_double::record.calls) {
+        if (call == "PauseMusic" || call == "ResumeMusic") {
+            music.push_back(call);
+        }
+    }
+    // The window's first focus, the two pauses, and the exit question taking the focus at the end.
+    EXPECT_EQ(music, (std::vector<std::string>{"ResumeMusic", "PauseMusic", "ResumeMusic", "PauseMusic",
+                                               "ResumeMusic", "PauseMusic"}));
+    // Each pause redraws a still, darkened picture.
+    EXPECT_GE(directx_double::Count("Backdrop 0..0 32..64 64..128 160"), 2);
+    EXPECT_STREQ(headless->ShownWindow().title.c_str(), "Test Game - Tesmar 5.0");
+}
+
+TEST_F(RuntimeRun, PausedWindowCarriesThePausedTitle) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    At(2000, PlainEvent(EventType::FocusLost));
+    At(2500, PlainEvent(EventType::CloseRequested));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_STREQ(headless->ShownWindow().title.c_str(), "Paused: Test Game - Tesmar 5.0");
+    EXPECT_FALSE(Tesmar.active);
+}
+
+TEST_F(RuntimeRun, RunningInTheBackgroundIgnoresFocusLoss) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    At(2000, PlainEvent(EventType::FocusLost));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_BACKGROUND, 320, 240, 60); };
+    int cycles = 0;
+    game::run = [&cycles] { ++cycles; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_NEAR(cycles, 90, 4);
+    EXPECT_STREQ(headless->ShownWindow().title.c_str(), "Test Game - Tesmar 5.0");
+    EXPECT_EQ(directx_double::Count("PauseMusic"), 0);
+}
+
+class RuntimeExit : public RuntimeRun {
+  protected:
+    void Tap(int64_t at, int key) {
+        At(at, KeyEvent(EventType::KeyDown, key));
+        At(at + 100, KeyEvent(EventType::KeyUp, key));
+    }
+    void Chord(int64_t at, int modifier, int key) {
+        At(at, KeyEvent(EventType::KeyDown, modifier));
+        Tap(at + 20, key);
+        At(at + 200, KeyEvent(EventType::KeyUp, modifier));
+    }
+    int64_t lastCycle = 0;
+    void TrackCycles() {
+        game::run = [this] { lastCycle = Now(); };
+    }
+};
+
+TEST_F(RuntimeExit, EscAsksOverADarkenedPictureAndNoKeepsTheGameRunning) {
+    config.boxAnswers = {BoxAnswer::No, BoxAnswer::Yes};
+    Tap(2000, DIK_ESCAPE);
+    Chord(3000, DIK_LCONTROL, DIK_Q);
+    int drawsWhileClosing = 0;
+    game::draw = [&drawsWhileClosing] { drawsWhileClosing += Tesmar.IsClosing() ? 1 : 0; };
+    TrackCycles();
+    EXPECT_EQ(Run(), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(
+        boxes[0].find("Are you sure you want to exit?\" buttons=YesNo icon=Question default=1 answer=No"),
+        std::string::npos);
+    EXPECT_NE(boxes[1].find("answer=Yes"), std::string::npos);
+    EXPECT_EQ(directx_double::Count("Backdrop 64..128 32..64 0..0 160"), 2);
+    EXPECT_EQ(drawsWhileClosing, 2);
+    EXPECT_GT(lastCycle, 3000);
+    EXPECT_LT(lastCycle, 3100);
+    EXPECT_FALSE(Tesmar.IsClosing());
+}
+
+TEST_F(RuntimeExit, AltF4AsksToo) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    Chord(2000, DIK_LMENU, DIK_F4);
+    TrackCycles();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_LT(lastCycle, 2100);
+}
+
+TEST_F(RuntimeExit, NoConfirmQuitEndsAtOnceWithoutAQuestion) {
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOCONFIRMQUIT, 320, 240, 60); };
+    Tap(2000, DIK_ESCAPE);
+    TrackCycles();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(directx_double::Count("Backdrop 64..128 32..64 0..0 160"), 0);
+    EXPECT_LT(lastCycle, 2100);
+}
+
+TEST_F(RuntimeExit, NoEscapeQuitIgnoresEscButNotCtrlQ) {
+    game::init = [] {
+        Tesmar.Initialize("Test Game", Windowed16 | RUN_NOESCAPEQUIT | RUN_NOCONFIRMQUIT, 320, 240, 60);
+    };
+    Tap(2000, DIK_ESCAPE);
+    Chord(3000, DIK_RCONTROL, DIK_Q);
+    TrackCycles();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GT(lastCycle, 3000);
+    EXPECT_LT(lastCycle, 3100);
+}
+
+TEST_F(RuntimeExit, AltEnterSwitchesTheDisplayUnlessTurnedOff) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    Chord(2000, DIK_RMENU, DIK_RETURN);
+    At(3000, PlainEvent(EventType::CloseRequested));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(directx_double::record.fullScreenToggles, 1);
+
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOALTENTER, 320, 240, 60); };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(directx_double::record.fullScreenToggles, 0);
+}
+
+struct CycleInput {
+    int64_t time;
+    bool pressedNow;
+    bool down;
+};
+
+TEST_F(RuntimeRun, KeyIsPressedNowForOnePollThenHeldUntilReleased) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    At(2000, KeyEvent(EventType::KeyDown, DIK_SPACE));
+    At(2500, KeyEvent(EventType::KeyUp, DIK_SPACE));
+    At(2600, KeyEvent(EventType::KeyDown, DIK_RSHIFT));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    std::vector<CycleInput> space;
+    int rightShiftCycles = 0;
+    int anyKeyCycles = 0;
+    game::run = [&] {
+        space.push_back({Now(), Tesmar.IsKeyPressedNow(DIK_SPACE), Tesmar.IsKeyDown(DIK_SPACE)});
+        rightShiftCycles += Tesmar.IsKeyDown(DIK_RSHIFT) ? 1 : 0;
+        anyKeyCycles += Tesmar.AnyKeyPressed() ? 1 : 0;
+    };
+    EXPECT_EQ(Run(), 0);
+    int pressed = 0;
+    int down = 0;
+    for (const CycleInput& cycle : space) {
+        pressed += cycle.pressedNow ? 1 : 0;
+        down += cycle.down ? 1 : 0;
+        if (cycle.time < 2000 || cycle.time > 2520) {
+            EXPECT_FALSE(cycle.down) << cycle.time;
+        }
+    }
+    EXPECT_EQ(pressed, 1);
+    EXPECT_NEAR(down, 30, 2);
+    EXPECT_NEAR(rightShiftCycles, 24, 2);
+    EXPECT_EQ(anyKeyCycles, 2);  // Space and right Shift, once each
+}
+
+TEST_F(RuntimeRun, MouseIsReadInGamePixelsThroughAStretchedView) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16, 320, 240, 60); };
+    Event resize = PlainEvent(EventType::Resized);
+    resize.width = 640;
+    resize.height = 480;
+    At(1800, resize);
+    At(2000, MouseEvent(EventType::MouseMove, 100, 60));
+    At(2200, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
+    At(2300, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    int gameX = -1;
+    int gameY = -1;
+    int leftPressedNow = 0;
+    int leftDown = 0;
+    game::run = [&] {
+        if (Now() > 2100 && Now() < 2150) {
+            gameX = Tesmar.GetMouseX();
+            gameY = Tesmar.GetMouseY();
+        }
+        leftPressedNow += Tesmar.IsMouseButtonPressedNow(0) ? 1 : 0;
+        leftDown += Tesmar.IsMouseButtonDown(0) ? 1 : 0;
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Tesmar.viewWidth, 640);
+    EXPECT_EQ(gameX, 50);
+    EXPECT_EQ(gameY, 30);
+    EXPECT_EQ(leftPressedNow, 1);
+    EXPECT_NEAR(leftDown, 6, 1);
+}
+
+TEST_F(RuntimeRun, DoubleClickMarksTheButtonAndTypedKeysFillTheBuffer) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    // Ten frames of loading screen, then one a cycle.
+    AtFrame(30, MouseEvent(EventType::MouseMove, 100, 60));
+    AtFrame(40, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
+    AtFrame(43, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
+    AtFrame(46, MouseEvent(EventType::MouseButtonDown, 100, 60, 0));
+    AtFrame(49, MouseEvent(EventType::MouseButtonUp, 100, 60, 0));
+    At(2400, KeyEvent(EventType::KeyDown, DIK_H));
+    At(2400, KeyEvent(EventType::KeyUp, DIK_H));
+    At(2450, KeyEvent(EventType::KeyDown, DIK_I));
+    At(2450, KeyEvent(EventType::KeyUp, DIK_I));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    std::vector<int> pressStates;
+    game::run = [&] {
+        if (Tesmar.IsMouseButtonPressedNow(0)) {
+            pressStates.push_back(Tesmar.buttonState[0]);
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(pressStates, (std::vector<int>{0x80, 0x81}));
+    EXPECT_EQ(std::string(Tesmar.typedChars, static_cast<size_t>(Tesmar.typedCount)), "hi");
+}
+
+TEST(TypedCharacters, TheBufferKeepsTheFirst1024) {
+    WinDX engine;
+    for (int i = 0; i < 1025; ++i) {
+        engine.AddTypedChar(static_cast<char>('a' + i % 26));
+    }
+    EXPECT_EQ(engine.typedCount, 1024);
+    EXPECT_EQ(engine.typedChars[1023], static_cast<char>('a' + 1023 % 26));
+}
+
+TEST_F(RuntimeRun, StatisticsReplaceTheWindowTitle) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_SHOWSTATS, 320, 240, 60); };
+    At(1600, MouseEvent(EventType::MouseMove, 40, 30));
+    At(4200, PlainEvent(EventType::CloseRequested));
+    EXPECT_EQ(Run(), 0);
+    // No refresh rate was measured, so the frame target is still -1.
+    const std::string title = headless->ShownWindow().title;
+    int fps = 0, fpsTarget = 0, cps = 0, cpsTarget = 0, idle = 0, hundred = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(title.c_str(), "%d/%d fps - %d/%d cps - %d/%d idle - (%d, %d) mouse", &fps,
+                          &fpsTarget, &cps, &cpsTarget, &idle, &hundred, &x, &y),
+              8)
+        << title;
+    EXPECT_NEAR(fps, 60, 1);
+    EXPECT_EQ(fpsTarget, -1);
+    EXPECT_NEAR(cps, 60, 1);
+    EXPECT_EQ(cpsTarget, 60);
+    EXPECT_GT(idle, 50);
+    EXPECT_EQ(hundred, 100);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+}
+
+TEST_F(RuntimeRun, MessageBoxesDarkenThePictureAndMapTheirAnswers) {
+    struct Case {
+        std::function<int()> show;
+        BoxAnswer answer;
+        int result;
+        const char* box;
+        const char* backdrop;
+    };
+    const std::vector<Case> cases = {
+        {[] { return Tesmar.QueryBox("Go?", false, 1); }, BoxAnswer::No, 0,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNo icon=Question default=1",
+         "Backdrop 0..0 64..128 32..64 160"},
+        {[] { return Tesmar.QueryBox("Go?", true, 0); }, BoxAnswer::Yes, 1,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNoCancel icon=Question default=2", nullptr},
+        {[] { return Tesmar.QueryBox("Go?", true, -1); }, BoxAnswer::Cancel, -1,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNoCancel icon=Question default=3", nullptr},
+        {[] { return Tesmar.QueryBox("Go?", false, -1); }, BoxAnswer::Yes, 1,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNo icon=Question default=1", nullptr},
+        {[] { return Tesmar.ErrorQueryBox("Bad", 1); }, BoxAnswer::Abort, -1,
+         "caption=\"Error\" text=\"Bad\" buttons=AbortRetryIgnore icon=Error default=2",
+         "Backdrop 64..128 0..0 32..64 160"},
+        {[] { return Tesmar.ErrorQueryBox("Bad", 0); }, BoxAnswer::Ignore, 0,
+         "caption=\"Error\" text=\"Bad\" buttons=AbortRetryIgnore icon=Error default=3", nullptr},
+        {[] { return Tesmar.ErrorQueryBox("Bad", 7); }, BoxAnswer::Retry, 1,
+         "caption=\"Error\" text=\"Bad\" buttons=AbortRetryIgnore icon=Error default=1", nullptr},
+        {[] { return Tesmar.NoticeBox("Note"); }, BoxAnswer::Ok, IDOK,
+         "caption=\"Notice\" text=\"Note\" buttons=Ok icon=Information", "Backdrop 0..0 32..64 64..128 160"},
+        {[] {
+             Tesmar.WarningBox("Careful");
+             return 0;
+         },
+         BoxAnswer::Ok, 0, "caption=\"Warning\" text=\"Careful\" buttons=Ok icon=Warning",
+         "Backdrop 64..128 64..128 0..0 160"},
+    };
+    for (const Case& c : cases) {
+        config = {};
+        config.boxLogPath = (directory / "boxes.txt").string();
+        config.boxAnswers = {c.answer};
+        int result = -99;
+        game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOCONFIRMQUIT, 320, 240, 60); };
+        game::run = [&] {
+            if (result == -99) {
+                result = c.show();
+                Tesmar.RequestExit(false);
+            }
+        };
+        EXPECT_EQ(Run(), 0);
+        SCOPED_TRACE(c.box);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].rfind(c.box, 0), 0u) << Boxes()[0];
+        if (c.backdrop != nullptr) {
+            EXPECT_EQ(directx_double::Count(c.backdrop), 1);
+        }
+    }
+}
+
+TEST_F(RuntimeRun, PrintScreenTakesAScreenshotAndAltOpensNoMenu) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    Event snapshot = KeyEvent(EventType::KeyDown, DIK_SYSRQ);
+    At(2000, snapshot);
+    At(2050, KeyEvent(EventType::KeyUp, DIK_SYSRQ));
+    At(2200, KeyEvent(EventType::KeyDown, DIK_LMENU));
+    At(2250, KeyEvent(EventType::KeyUp, DIK_LMENU));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    int anyKey = 0;
+    game::run = [&anyKey] { anyKey += Tesmar.AnyKeyPressed() ? 1 : 0; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(directx_double::Count("TakeScreenshot"), 1);
+    EXPECT_EQ(anyKey, 1);  // Alt counts, Print Screen does not
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(RuntimeRun, MovingTheWindowDiscardsTheNextPollsMouseMovement) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    Event move = PlainEvent(EventType::Moved);
+    move.x = 50;
+    move.y = 40;
+    AtFrame(30, MouseEvent(EventType::MouseMove, 100, 100));
+    AtFrame(40, move);
+    AtFrame(40, MouseEvent(EventType::MouseMove, 120, 100));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    std::vector<int> movements;
+    game::run = [&movements] {
+        if (Tesmar.GetMouseDX() != 0) {
+            movements.push_back(Tesmar.GetMouseDX());
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Tesmar.clientOriginX, 50);
+    EXPECT_EQ(Tesmar.clientOriginY, 40);
+    // The first move is seen; the one that came with the window move is discarded.
+    EXPECT_EQ(movements.size(), 1u);
+}
+
+TEST_F(RuntimeRun, FailedWindowStepIsReportedAndTheGameRunsUndrawn) {
+    config.faults.push_back({"RegisterClassA", 1, 0, 1});
+    config.boxAnswers = {BoxAnswer::Yes};
+    // Without a window nothing ever gives the game the focus: only a background game runs on.
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_BACKGROUND, 320, 240, 60); };
+    int cycles = 0;
+    int draws = 0;
+    game::run = [&cycles] {
+        if (++cycles == 30) {
+            PostQuitMessage(0);
+        }
+    };
+    game::draw = [&draws] { ++draws; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "WindowsDX: Initialization started.",
+                         "Tesmar Error: INITCLASS_FAILED (Cannot Initialize Window Class)",
+                         "WindowsDX: Initialization had problems.",
+                         "-- Graphic/Sound memory in use after GameInit(): 0 KB",
+                         "WinDX: Running Game...",
+                         "WinDX: Exiting normally...",
+                     }));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Are you using Windows 98/2000/NT/XP?"), std::string::npos);
+    EXPECT_FALSE(Tesmar.initialized);
+    EXPECT_EQ(directx_double::Count("InitDirectX"), 0);
+    EXPECT_EQ(cycles, 30);
+    EXPECT_EQ(draws, 0);
+}
+
+TEST_F(RuntimeRun, FullScreenStatisticsAreDrawnOntoTheFrame) {
+    Tesmar.~WinDX();
+    new (&Tesmar) WinDX();
+    directx_double::record = {};
+    Tesmar.fullScreen = true;
+    Tesmar.gameHeight = 480;
+    Tesmar.noDirectMouse = true;
+    Tesmar.measuredFrameRate = 60;
+    Tesmar.cyclesPerSecond = 60;
+    Tesmar.frameRateLimit = 60;
+    for (Tesmar.totalFrames = 1; Tesmar.totalFrames <= 60; ++Tesmar.totalFrames) {
+        Tesmar.ShowStats(false);
+    }
+    // A quarter of the frame rate: every 15th frame carries the line.
+    ASSERT_EQ(directx_double::record.texts.size(), 4u);
+    EXPECT_EQ(directx_double::record.texts[0], "60/60 fps - 0/60 cps - 0/100 idle at 12,456");
+}
+
+}  // namespace
