@@ -53,7 +53,8 @@ void TestBlurSpeed(WinDX& engine) {
     for (int i = 0; i < 10; ++i) {
         engine.BlurScreen(0.51f);
     }
-    const double perBlur = static_cast<double>(GetTicks() - start) / static_cast<double>(GetTickFrequency()) / 10;
+    const double perBlur =
+        static_cast<double>(GetTicks() - start) / static_cast<double>(GetTickFrequency()) / 10;
     const double allowed = engine.gameWidth * engine.gameHeight * 0.025 / 480000;
     if (allowed < perBlur) {
         DebugOutput.WriteLine("WinDX: Blur speed test FAILED, blurring disabled.");
@@ -100,7 +101,8 @@ void WinDX::TestCapabilities() {
     // SetOptions leaves the engine running; the tests still count as testing.
     state = STATE_TESTING;
 
-    const BlendTest subtractive{&WinDX::subtractiveWorkaround, 128, DRAW_SUBTRACTIVE, false, &testImage, {0, 128, 128}};
+    const BlendTest subtractive{
+        &WinDX::subtractiveWorkaround, 128, DRAW_SUBTRACTIVE, false, &testImage, {0, 128, 128}};
     const BlendTest others[] = {
         {&WinDX::intensifyWorkaround, 128, DRAW_INTENSIFY, false, &testImage, {255, 128, 128}},
         {&WinDX::ghostWorkaround, 128, DRAW_GHOST, false, &testImage2, {192, 128, 112}},
@@ -115,7 +117,8 @@ void WinDX::TestCapabilities() {
         "WinDX: Soft additive drawing test FAILED, regular addition work-around enabled.",
         "WinDX: Sharp additive drawing test FAILED, regular addition work-around enabled.",
     };
-    const BlendTest shading{&WinDX::alphaShadingWorkaround, 128, DRAW_NORMAL, true, &testImage, {192, 64, 64}};
+    const BlendTest shading{
+        &WinDX::alphaShadingWorkaround, 128, DRAW_NORMAL, true, &testImage, {192, 64, 64}};
 
     if (!Passes(*this, subtractive)) {
         if (fullScreen) {

@@ -33,12 +33,13 @@ void WinDX::DrawLine(const CornerColors& colors, int x1, int y1, int x2, int y2)
 void WinDX::DrawRect(const CornerColors& colors, int left, int top, int right, int bottom) {
     drawState->colors = colors;
     drawState->kind = KIND_QUAD;
-    drawState->corners = QuadCorners(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                                     static_cast<float>(bottom));
+    drawState->corners = QuadCorners(static_cast<float>(left), static_cast<float>(top),
+                                     static_cast<float>(right), static_cast<float>(bottom));
     SubmitDraw(nullptr);
 }
 
-void WinDX::DrawQuad(const CornerColors& colors, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+void WinDX::DrawQuad(const CornerColors& colors, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
+                     int y3) {
     drawState->colors = colors;
     drawState->kind = KIND_QUAD;
     drawState->corners = QuadCorners(x0, y0, x1, y1, x2, y2, x3, y3);
@@ -69,8 +70,8 @@ void WinDX::DrawImageLine(ImageQ* image, int x1, int y1, int x2, int y2, bool fi
 void WinDX::DrawImageStretched(ImageQ* image, int left, int top, int right, int bottom) {
     drawState->source = image;
     drawState->kind = KIND_QUAD;
-    drawState->corners = QuadCorners(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                                     static_cast<float>(bottom));
+    drawState->corners = QuadCorners(static_cast<float>(left), static_cast<float>(top),
+                                     static_cast<float>(right), static_cast<float>(bottom));
     SubmitDraw(image);
 }
 
@@ -140,8 +141,8 @@ void WinDX::FillScreen(const CornerColors& colors) {
     SubmitDraw(nullptr);
 }
 
-void WinDX::SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int* tileX, int* tileY, int* offsetX,
-                                int* offsetY) {
+void WinDX::SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int* tileX, int* tileY,
+                                int* offsetX, int* offsetY) {
     auto split = [](int v, int size, int* tile, int* offset) {
         if (v >= 0) {
             *tile = v / size;
@@ -162,15 +163,19 @@ void WinDX::DrawImageTiled(ImageQ* image, float scrollX, float scrollY, float ce
     GetSourceRect(rect, drawState->sourceRect, image);
     float tileW = (rect[2] - rect[0]) * drawState->scaleX, tileH = (rect[3] - rect[1]) * drawState->scaleY;
     if (IsImage(image)) {
-        if (image->scaleX != 1) tileW /= image->scaleX;
-        if (image->scaleY != 1) tileH /= image->scaleY;
+        if (image->scaleX != 1)
+            tileW /= image->scaleX;
+        if (image->scaleY != 1)
+            tileH /= image->scaleY;
     }
     if (tileW >= 2 && tileH >= 2) {
         const int sx = static_cast<int>(scrollX), sy = static_cast<int>(scrollY);
         const int w = static_cast<int>(tileW), h = static_cast<int>(tileH);
         int lastColumn, lastRow, firstColumn, firstRow, offX, offY, unusedX, unusedY;
-        SplitTileCoordinate(sx + viewport.right, sy + viewport.bottom, w, h, &lastColumn, &lastRow, &unusedX, &unusedY);
-        SplitTileCoordinate(sx + viewport.left, sy + viewport.top, w, h, &firstColumn, &firstRow, &offX, &offY);
+        SplitTileCoordinate(sx + viewport.right, sy + viewport.bottom, w, h, &lastColumn, &lastRow, &unusedX,
+                            &unusedY);
+        SplitTileCoordinate(sx + viewport.left, sy + viewport.top, w, h, &firstColumn, &firstRow, &offX,
+                            &offY);
         int columns = lastColumn - firstColumn + 1, rows = lastRow - firstRow + 1;
         // Tiles are placed at fractional positions, so the corners are written here directly.
         auto tileAt = [&](float left, float top) {

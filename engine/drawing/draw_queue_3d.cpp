@@ -138,8 +138,10 @@ void WinDX::End3D() {
             }
             SubmitDraw(node->source);
             DrawState* successor = node->next;
-            if (queueHead == node) queueHead = nullptr;
-            if (queueTail == node) queueTail = nullptr;
+            if (queueHead == node)
+                queueHead = nullptr;
+            if (queueTail == node)
+                queueTail = nullptr;
             delete node;
             --queueCount;
             node = successor;

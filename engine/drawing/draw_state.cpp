@@ -131,17 +131,33 @@ void WinDX::UseCamera(Camera* camera) {
 void WinDX::SetColorOperation(int value) {
     int op;
     switch (value & DRAW_BLENDMASK) {
-        case 0: op = D3DTOP_SELECTARG1; break;
-        case DRAW_NORMAL: op = D3DTOP_SELECTARG2; break;
+        case 0:
+            op = D3DTOP_SELECTARG1;
+            break;
+        case DRAW_NORMAL:
+            op = D3DTOP_SELECTARG2;
+            break;
         case DRAW_ADDITIVE:
-        case DRAW_SHARPADDITIVE: op = D3DTOP_ADD; break;
+        case DRAW_SHARPADDITIVE:
+            op = D3DTOP_ADD;
+            break;
         case DRAW_SUBTRACTIVE:
-        case DRAW_BURN: op = D3DTOP_SUBTRACT; break;
-        case DRAW_GHOST: op = D3DTOP_ADDSIGNED; break;
-        case DRAW_INVERT: op = D3DTOP_DOTPRODUCT3; break;
+        case DRAW_BURN:
+            op = D3DTOP_SUBTRACT;
+            break;
+        case DRAW_GHOST:
+            op = D3DTOP_ADDSIGNED;
+            break;
+        case DRAW_INVERT:
+            op = D3DTOP_DOTPRODUCT3;
+            break;
         case DRAW_INTENSIFY:
-        case DRAW_SOFTADDITIVE: op = D3DTOP_ADDSMOOTH; break;
-        default: op = D3DTOP_MODULATE; break;
+        case DRAW_SOFTADDITIVE:
+            op = D3DTOP_ADDSMOOTH;
+            break;
+        default:
+            op = D3DTOP_MODULATE;
+            break;
     }
     drawState->colorOp = op;
 }

@@ -70,10 +70,11 @@ class CornerColors {
             SetCorner(i, r, g, b, a);
         }
     }
-    CornerColors(int r0, int g0, int b0, int a0, int r1, int g1, int b1, int a1, int r2, int g2, int b2, int a2,
-                 int r3, int g3, int b3, int a3)
+    CornerColors(int r0, int g0, int b0, int a0, int r1, int g1, int b1, int a1, int r2, int g2, int b2,
+                 int a2, int r3, int g3, int b3, int a3)
         : c{r0, g0, b0, a0, r1, g1, b1, a1, r2, g2, b2, a2, r3, g3, b3, a3} {}
-    CornerColors(const CornerColors& c0, const CornerColors& c1, const CornerColors& c2, const CornerColors& c3) {
+    CornerColors(const CornerColors& c0, const CornerColors& c1, const CornerColors& c2,
+                 const CornerColors& c3) {
         const CornerColors* from[4] = {&c0, &c1, &c2, &c3};
         for (int i = 0; i < 4; ++i) {
             SetCorner(i, from[i]->c[0], from[i]->c[1], from[i]->c[2], from[i]->c[3]);
@@ -131,7 +132,8 @@ class QuadCorners {
 class QuadPoints3D {
   public:
     QuadPoints3D() {}
-    QuadPoints3D(const Vector3F& p0, const Vector3F& p1, const Vector3F& p2, const Vector3F& p3) : p{p0, p1, p2, p3} {}
+    QuadPoints3D(const Vector3F& p0, const Vector3F& p1, const Vector3F& p2, const Vector3F& p3)
+        : p{p0, p1, p2, p3} {}
 
     Vector3F p[4];
 };

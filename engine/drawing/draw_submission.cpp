@@ -25,7 +25,8 @@ SourceDescription DescribeSource(WinDX& engine, ImageQ* source) {
         d.surfaceKind = source->surfaceKind;
         d.surface = source->surfaceKind != 0 ? source->surface : nullptr;
         d.bounds[2] = source->scaleX != 1 ? static_cast<int>(source->width * source->scaleX) : source->width;
-        d.bounds[3] = source->scaleY != 1 ? static_cast<int>(source->height * source->scaleY) : source->height;
+        d.bounds[3] =
+            source->scaleY != 1 ? static_cast<int>(source->height * source->scaleY) : source->height;
     }
     return d;
 }
@@ -86,7 +87,8 @@ void WinDX::SubmitDraw(ImageQ* source) {
     if (queueMode == 2) {
         source = s.source;
     } else {
-        const bool opaque = (flags3D & 0x3) == 0x3 && (s.flags & DRAW_NORMAL) && !s.colors.HasTranslucency() &&
+        const bool opaque = (flags3D & 0x3) == 0x3 && (s.flags & DRAW_NORMAL) &&
+                            !s.colors.HasTranslucency() &&
                             (!IsImage(source) || !(source->options & IMGOPT_ALPHA));
         if (!QueueDraw(source, opaque)) {
             skipped = true;
@@ -135,11 +137,11 @@ void WinDX::SubmitDraw(ImageQ* source) {
     bool drawn = false;
     if (from.surfaceKind == 2 && targetDevice != nullptr) {
         if (from.surface != nullptr) {
-            drawn = RenderQuadD3D(targetDevice, from.surface, sourceRect, from.bounds, s.screenX, s.screenY, s.screenZ,
-                                  source->surfaceWidth, source->surfaceHeight, textureMode);
+            drawn = RenderQuadD3D(targetDevice, from.surface, sourceRect, from.bounds, s.screenX, s.screenY,
+                                  s.screenZ, source->surfaceWidth, source->surfaceHeight, textureMode);
         } else {
-            drawn = RenderQuadD3D(targetDevice, nullptr, nullptr, nullptr, s.screenX, s.screenY, s.screenZ, gameWidth,
-                                  gameHeight, textureMode);
+            drawn = RenderQuadD3D(targetDevice, nullptr, nullptr, nullptr, s.screenX, s.screenY, s.screenZ,
+                                  gameWidth, gameHeight, textureMode);
         }
     }
     if (!drawn && targetSurface != nullptr) {
@@ -152,7 +154,8 @@ void WinDX::SubmitDraw(ImageQ* source) {
         }
         if (from.surfaceKind != 0 && from.surface != nullptr) {
             RECT fromRect{sourceRect[0], sourceRect[1], sourceRect[2], sourceRect[3]};
-            BlitSurface(from.surface, targetSurface, &fromRect, &destination, textureMode == TEXMODE_PLAIN ? 1 : 0);
+            BlitSurface(from.surface, targetSurface, &fromRect, &destination,
+                        textureMode == TEXMODE_PLAIN ? 1 : 0);
         } else {
             ColorFill(s.colors.R(0), s.colors.G(0), s.colors.B(0), destination.left, destination.top,
                       destination.right, destination.bottom);

@@ -9,7 +9,8 @@ namespace {
 
 // Fields are added, not or-ed: out-of-range channels spill into their neighbours, as stored.
 inline uint16_t Pack16(int r, int g, int b) {
-    return static_cast<uint16_t>(((r >> 3) << Tesmar.redShift) + ((g >> (8 - Tesmar.greenBits)) << 5) + (b >> 3));
+    return static_cast<uint16_t>(((r >> 3) << Tesmar.redShift) + ((g >> (8 - Tesmar.greenBits)) << 5) +
+                                 (b >> 3));
 }
 
 inline void Unpack16(uint16_t word, int* r, int* g, int* b, int* a) {
@@ -20,8 +21,8 @@ inline void Unpack16(uint16_t word, int* r, int* g, int* b, int* a) {
 }
 
 inline uint32_t Pack32(int r, int g, int b, int a) {
-    return (static_cast<uint32_t>(a) << 24) + (static_cast<uint32_t>(r) << 16) + (static_cast<uint32_t>(g) << 8) +
-           static_cast<uint32_t>(b);
+    return (static_cast<uint32_t>(a) << 24) + (static_cast<uint32_t>(r) << 16) +
+           (static_cast<uint32_t>(g) << 8) + static_cast<uint32_t>(b);
 }
 
 inline void Unpack32(uint32_t word, int* r, int* g, int* b, int* a) {
@@ -41,8 +42,10 @@ inline uint32_t* At32(int x, int y) {
 // Of all image pixels that land on one stored pixel, only the first writes it.
 inline bool SharesStoredPixel(int x, int y) {
     const float sx = Tesmar.pixelScaleX, sy = Tesmar.pixelScaleY;
-    if (sx != 1.0f && x != 0 && static_cast<int>((x - 1) * sx) == static_cast<int>(x * sx)) return true;
-    if (sy != 1.0f && y != 0 && static_cast<int>((y - 1) * sy) == static_cast<int>(y * sy)) return true;
+    if (sx != 1.0f && x != 0 && static_cast<int>((x - 1) * sx) == static_cast<int>(x * sx))
+        return true;
+    if (sy != 1.0f && y != 0 && static_cast<int>((y - 1) * sy) == static_cast<int>(y * sy))
+        return true;
     return false;
 }
 inline int ScaledColumn(int x) {

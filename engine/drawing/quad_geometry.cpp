@@ -161,10 +161,14 @@ void FixClipRect(WinDX& engine, DrawState& s) {
     if (s.kind > 0) {
         int l, t, r, b;
         s.camera->GetViewportRect(l, t, r, b);
-        if (l > clip[0] && l < clip[2]) clip[0] = l;
-        if (t > clip[1] && t < clip[3]) clip[1] = t;
-        if (r > clip[0] && r < clip[2]) clip[2] = r;
-        if (b > clip[1] && b < clip[3]) clip[3] = b;
+        if (l > clip[0] && l < clip[2])
+            clip[0] = l;
+        if (t > clip[1] && t < clip[3])
+            clip[1] = t;
+        if (r > clip[0] && r < clip[2])
+            clip[2] = r;
+        if (b > clip[1] && b < clip[3])
+            clip[3] = b;
     }
 }
 
@@ -186,8 +190,10 @@ void NaturalSize(WinDX& engine, DrawState& s, float* x, float* y) {
     engine.GetSourceRect(rect, s.sourceRect, s.source);
     float w = (rect[2] - rect[0]) * s.scaleX, h = (rect[3] - rect[1]) * s.scaleY;
     if (IsImage(s.source)) {
-        if (s.source->scaleX != 1) w /= s.source->scaleX;
-        if (s.source->scaleY != 1) h /= s.source->scaleY;
+        if (s.source->scaleX != 1)
+            w /= s.source->scaleX;
+        if (s.source->scaleY != 1)
+            h /= s.source->scaleY;
     }
     x[2] = x[0];
     x[1] = x[3] = x[0] + w;
@@ -222,14 +228,19 @@ bool AnyPartInside(const int* clip, const float* x, const float* y) {
     }
     auto all = [&](auto test) {
         for (int i = 0; i < 4; ++i) {
-            if (!test(i)) return false;
+            if (!test(i))
+                return false;
         }
         return true;
     };
-    if (all([&](int i) { return x[i] < clip[0]; })) return false;
-    if (all([&](int i) { return y[i] < clip[1]; })) return false;
-    if (all([&](int i) { return x[i] > clip[2]; })) return false;
-    if (all([&](int i) { return y[i] > clip[3]; })) return false;
+    if (all([&](int i) { return x[i] < clip[0]; }))
+        return false;
+    if (all([&](int i) { return y[i] < clip[1]; }))
+        return false;
+    if (all([&](int i) { return x[i] > clip[2]; }))
+        return false;
+    if (all([&](int i) { return y[i] > clip[3]; }))
+        return false;
     return true;
 }
 
@@ -240,18 +251,22 @@ bool WinDX::ComputeDrawQuad(float* x, float* y, float* z) {
     switch (s.kind) {
         case KIND_LINE:
         case KIND_IMAGELINE:
-            if (!LineCorners(*this, s, x, y, z)) return false;
+            if (!LineCorners(*this, s, x, y, z))
+                return false;
             break;
         case KIND_SPRITE3D:
         case KIND_WORLDSPRITE3D:
-            if (!SpriteCorners(s, x, y, z)) return false;
+            if (!SpriteCorners(s, x, y, z))
+                return false;
             break;
         case KIND_IMAGELINE3D:
         case KIND_LINE3D:
-            if (!BandToQuad(*this, s)) return false;
+            if (!BandToQuad(*this, s))
+                return false;
             [[fallthrough]];
         case KIND_QUAD3D:
-            if (!Quad3DCorners(s, x, y, z)) return false;
+            if (!Quad3DCorners(s, x, y, z))
+                return false;
             break;
         default:
             for (int i = 0; i < 4; ++i) {

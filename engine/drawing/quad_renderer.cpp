@@ -67,10 +67,13 @@ TexCoords TextureCoordinates(const DrawState& s, const int* sourceRect, const in
 
 // The angle in [0, 360), and whether it is an exact multiple of 45 degrees.
 bool AngleOnMultipleOf45(float angle) {
-    for (int i = 0; i < 999 && angle < 0; ++i) angle += 360;
-    for (int i = 0; i < 999 && angle >= 360; ++i) angle -= 360;
+    for (int i = 0; i < 999 && angle < 0; ++i)
+        angle += 360;
+    for (int i = 0; i < 999 && angle >= 360; ++i)
+        angle -= 360;
     for (int k = 0; k < 8; ++k) {
-        if (angle == 45.0f * k) return true;
+        if (angle == 45.0f * k)
+            return true;
     }
     return false;
 }
@@ -84,14 +87,22 @@ BlendChoice BlendFactors(int flags, int textureMode, const CornerColors& colors)
     switch (flags & DRAW_BLENDMASK) {
         case DRAW_ADDITIVE:
             return {textureMode == TEXMODE_ALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_ONE, D3DBLEND_ONE, 0};
-        case DRAW_SUBTRACTIVE: return {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 1};
-        case DRAW_GHOST: return {D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, 0};
-        case DRAW_INVERT: return {D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR, 0};
-        case DRAW_BURN: return {D3DBLEND_INVSRCCOLOR, D3DBLEND_INVSRCCOLOR, 0};
-        case DRAW_INTENSIFY: return {D3DBLEND_DESTCOLOR, D3DBLEND_ONE, 1};
-        case DRAW_SOFTADDITIVE: return {D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE, 0};
-        case DRAW_SHARPADDITIVE: return {D3DBLEND_SRCCOLOR, D3DBLEND_ONE, 1};
-        case DRAW_MULTIPLY: return {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0};
+        case DRAW_SUBTRACTIVE:
+            return {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 1};
+        case DRAW_GHOST:
+            return {D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, 0};
+        case DRAW_INVERT:
+            return {D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR, 0};
+        case DRAW_BURN:
+            return {D3DBLEND_INVSRCCOLOR, D3DBLEND_INVSRCCOLOR, 0};
+        case DRAW_INTENSIFY:
+            return {D3DBLEND_DESTCOLOR, D3DBLEND_ONE, 1};
+        case DRAW_SOFTADDITIVE:
+            return {D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE, 0};
+        case DRAW_SHARPADDITIVE:
+            return {D3DBLEND_SRCCOLOR, D3DBLEND_ONE, 1};
+        case DRAW_MULTIPLY:
+            return {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0};
         default:
             if (textureMode == TEXMODE_ALPHA || colors.HasTranslucency()) {
                 return {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0};
@@ -161,7 +172,8 @@ void ApplyCopyWorkaround(WinDX& engine, DrawState& s, IDirectDrawSurface7*& surf
         s.flags &= ~DRAW_BLENDMASK;
         textureMode = TEXMODE_ALPHA;
         for (int i = 0; i < 4; ++i) {
-            const int alpha = 2 * Luminance(s.colors.R(i), s.colors.G(i), s.colors.B(i)) * s.colors.A(i) / 255;
+            const int alpha =
+                2 * Luminance(s.colors.R(i), s.colors.G(i), s.colors.B(i)) * s.colors.A(i) / 255;
             s.colors.A(i) = alpha < 255 ? alpha : 255;
         }
     }
@@ -175,8 +187,8 @@ DWORD Diffuse(const CornerColors& c, int i) {
 }  // namespace
 
 bool WinDX::RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceSurface, const int* sourceRect,
-                          const int* sourceBounds, const float* x, const float* y, const float* z, int textureWidth,
-                          int textureHeight, int textureMode) {
+                          const int* sourceBounds, const float* x, const float* y, const float* z,
+                          int textureWidth, int textureHeight, int textureMode) {
     if (device == nullptr) {
         return false;
     }
@@ -185,15 +197,19 @@ bool WinDX::RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceS
         UnlockBackBuffer();
     }
     if (device3D != nullptr) {
-        D3DVIEWPORT7 view{static_cast<DWORD>(s.clipRect[0]), static_cast<DWORD>(s.clipRect[1]),
+        D3DVIEWPORT7 view{static_cast<DWORD>(s.clipRect[0]),
+                          static_cast<DWORD>(s.clipRect[1]),
                           static_cast<DWORD>(s.clipRect[2] - s.clipRect[0]),
-                          static_cast<DWORD>(s.clipRect[3] - s.clipRect[1]), 0.0f, 1.0f};
+                          static_cast<DWORD>(s.clipRect[3] - s.clipRect[1]),
+                          0.0f,
+                          1.0f};
         device3D->SetViewport(&view);
     }
     const bool onMultipleOf45 = AngleOnMultipleOf45(s.angle);
     TexCoords t;
     if (sourceSurface != nullptr) {
-        t = TextureCoordinates(s, sourceRect, sourceBounds, x, y, textureWidth, textureHeight, onMultipleOf45);
+        t = TextureCoordinates(s, sourceRect, sourceBounds, x, y, textureWidth, textureHeight,
+                               onMultipleOf45);
     }
     int boost = (s.flags & DRAW_BRIGHTEN) ? 1 : 0;
 
@@ -214,11 +230,12 @@ bool WinDX::RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceS
     if (burn) {
         s.flags ^= DRAW_BURN | DRAW_INVERT;
     }
-    const bool subtractive1 = subtractiveWorkaround == 1 && (s.flags & DRAW_SUBTRACTIVE) && textureMode != TEXMODE_ALPHA;
+    const bool subtractive1 =
+        subtractiveWorkaround == 1 && (s.flags & DRAW_SUBTRACTIVE) && textureMode != TEXMODE_ALPHA;
     const bool subtractive2 = subtractiveWorkaround == 2 && (s.flags & DRAW_SUBTRACTIVE);
     const bool ghost = ghostWorkaround == 1 && (s.flags & DRAW_GHOST);
-    const bool shading = alphaShadingWorkaround == 1 && (s.flags & DRAW_NORMAL) && textureMode != TEXMODE_ALPHA &&
-                         s.colors.HasTranslucency();
+    const bool shading = alphaShadingWorkaround == 1 && (s.flags & DRAW_NORMAL) &&
+                         textureMode != TEXMODE_ALPHA && s.colors.HasTranslucency();
     IDirectDrawSurface7* surface = sourceSurface;
     ApplyCopyWorkaround(*this, s, surface, textureMode, subtractive1, subtractive2, ghost, shading);
 
@@ -226,9 +243,12 @@ bool WinDX::RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceS
     boost += blend.boost;
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, blend.src);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, blend.dest);
-    if (textureMode == TEXMODE_COLORKEY) device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-    if (s.flags & DRAW_NEGATIVE) device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
-    if ((s.flags & DRAW_TWOSIDED) && device3D != nullptr) device3D->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    if (textureMode == TEXMODE_COLORKEY)
+        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+    if (s.flags & DRAW_NEGATIVE)
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+    if ((s.flags & DRAW_TWOSIDED) && device3D != nullptr)
+        device3D->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     DWORD colorOp = static_cast<DWORD>(s.colorOp);
     if (boost >= 1 && colorOp == D3DTOP_MODULATE) {
         colorOp = boost == 1 ? D3DTOP_MODULATE2X : D3DTOP_MODULATE4X;
@@ -240,9 +260,11 @@ bool WinDX::RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceS
         device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
         device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
     }
-    if (s.flags & DRAW_NODITHER) device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, FALSE);
+    if (s.flags & DRAW_NODITHER)
+        device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, FALSE);
     const bool noAlphaNormal = (s.flags & DRAW_NOALPHA) && (s.flags & DRAW_NORMAL);
-    if (noAlphaNormal) device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    if (noAlphaNormal)
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
 
     HRESULT result = D3D_OK;
     if (device != sceneDevice) {
@@ -288,15 +310,20 @@ bool WinDX::RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceS
             device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kQuadFormat, vertices, 4, 0);
         }
     }
-    if (noAlphaNormal) device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    if (noAlphaNormal)
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     if (s.flags & DRAW_NOFILTER) {
         device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
         device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
     }
-    if (s.flags & DRAW_NODITHER) device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
-    if (textureMode == TEXMODE_COLORKEY) device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
-    if (s.flags & DRAW_NEGATIVE) device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    if ((s.flags & DRAW_TWOSIDED) && device3D != nullptr) device3D->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    if (s.flags & DRAW_NODITHER)
+        device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
+    if (textureMode == TEXMODE_COLORKEY)
+        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
+    if (s.flags & DRAW_NEGATIVE)
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    if ((s.flags & DRAW_TWOSIDED) && device3D != nullptr)
+        device3D->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
 
     const bool secondPassSubtracts =
         burn && (subtractiveWorkaround == 2 || (subtractiveWorkaround == 1 && textureMode != TEXMODE_ALPHA));

@@ -74,9 +74,10 @@ void ImageQ::FreePixels() {
 
 void ImageQ::Size(int w, int h, uint8_t f) {
     if (FormatBit(f) == 0) {
-        MessageBoxA(Tesmar.GetWindowHandle(),
-                    "Error: Image options passed to ImageQ::Size() must include a format such as IMG_HIGHCOLOR",
-                    "Tesmar Error", MB_ICONERROR);
+        MessageBoxA(
+            Tesmar.GetWindowHandle(),
+            "Error: Image options passed to ImageQ::Size() must include a format such as IMG_HIGHCOLOR",
+            "Tesmar Error", MB_ICONERROR);
         return;
     }
     delete[] pixels;
@@ -149,11 +150,16 @@ void ImageQ::Recreate(int w, int h, uint32_t opts) {
 
 unsigned ImageQ::BytesPerPixel(uint8_t f) {
     const bool embedded = (f & IMG_EMBEDALPHA) != 0;
-    if (f & IMG_8BIT) return embedded ? 2 : 1;
-    if (f & 0x08) return embedded ? 2 : 0;
-    if (f & IMG_HIGHCOLOR) return embedded ? 3 : 2;
-    if (f & IMG_TRUECOLOR) return embedded ? 4 : 3;
-    if (f & IMG_TRUECOLOR32) return 4;
+    if (f & IMG_8BIT)
+        return embedded ? 2 : 1;
+    if (f & 0x08)
+        return embedded ? 2 : 0;
+    if (f & IMG_HIGHCOLOR)
+        return embedded ? 3 : 2;
+    if (f & IMG_TRUECOLOR)
+        return embedded ? 4 : 3;
+    if (f & IMG_TRUECOLOR32)
+        return 4;
     return 0;
 }
 

@@ -3,9 +3,9 @@
 // pixel copy by one converter and then prepared.
 #include "engine/media/image_files.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/media/image.h"
 #include "engine/runtime/windx.h"
@@ -64,10 +64,11 @@ bool ImageExt::Load(const char* filePath, ImageQ* target, uint32_t opts) {
         target->Size(64, 64, IMG_HIGHCOLOR);
         std::memset(target->pixels, 0, 64 * 64 * 2);  // black, and with alpha fully transparent
         char text[600];
-        std::snprintf(text, sizeof text,
-                      "The image in file %s did not load. \n\nMake sure the image is in that location and that "
-                      "this game's executable is in the correct location to find it.",
-                      filePath);
+        std::snprintf(
+            text, sizeof text,
+            "The image in file %s did not load. \n\nMake sure the image is in that location and that "
+            "this game's executable is in the correct location to find it.",
+            filePath);
         MessageBoxA(nullptr, text, "Tesmar Error", MB_ICONERROR);
     }
     target->Prepare(opts);
@@ -122,7 +123,8 @@ bool ImageExt::LoadPicture(const char* filePath, ImageQ* target) {
         return false;
     }
     IPicture* picture = nullptr;
-    const HRESULT loaded = OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<LPVOID*>(&picture));
+    const HRESULT loaded =
+        OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<LPVOID*>(&picture));
     stream->Release();
     GlobalFree(memory);
     if (loaded != S_OK || picture == nullptr) {
@@ -162,8 +164,10 @@ bool ImageExt::FromBitmap(HBITMAP bitmap) {
         HDC sourceDc = CreateCompatibleDC(nullptr);
         HDC copyDc = CreateCompatibleDC(nullptr);
         if (sourceDc == nullptr || copyDc == nullptr) {
-            if (sourceDc) DeleteDC(sourceDc);
-            if (copyDc) DeleteDC(copyDc);
+            if (sourceDc)
+                DeleteDC(sourceDc);
+            if (copyDc)
+                DeleteDC(copyDc);
             return false;
         }
         BITMAPINFO header{};
@@ -219,7 +223,8 @@ bool ImageExt::FromBitmap(HBITMAP bitmap) {
                 for (int x = 0; x < width; ++x) {
                     uint16_t w;
                     std::memcpy(&w, row + x * 2, 2);
-                    out[x] = static_cast<uint16_t>((((w >> 10) & 31) << 11) | ((((w >> 5) & 31) * 2) << 5) | (w & 31));
+                    out[x] = static_cast<uint16_t>((((w >> 10) & 31) << 11) | ((((w >> 5) & 31) * 2) << 5) |
+                                                   (w & 31));
                 }
             }
             break;
@@ -234,9 +239,11 @@ bool ImageExt::FromBitmap(HBITMAP bitmap) {
             }
             break;
         case 32:
-            image->Size(width, height, ownBits ? static_cast<uint8_t>(IMG_TRUECOLOR32 | IMG_EMBEDALPHA) : IMG_TRUECOLOR32);
+            image->Size(width, height,
+                        ownBits ? static_cast<uint8_t>(IMG_TRUECOLOR32 | IMG_EMBEDALPHA) : IMG_TRUECOLOR32);
             for (int m = 0; m < height; ++m) {
-                std::memcpy(image->pixels + static_cast<size_t>(m) * width * 4, rowOf(m), static_cast<size_t>(width) * 4);
+                std::memcpy(image->pixels + static_cast<size_t>(m) * width * 4, rowOf(m),
+                            static_cast<size_t>(width) * 4);
             }
             break;
         default:
@@ -277,9 +284,11 @@ bool ImageExt::Save(const char* filePath, ImageQ* source) {
     DDSURFACEDESC2 desc{};
     desc.dwSize = DDSURFACEDESC2_SIZE32;
     surface->GetSurfaceDesc(&desc);
-    HBITMAP bitmap = CreateCompatibleBitmap(surfaceDc, static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight));
+    HBITMAP bitmap =
+        CreateCompatibleBitmap(surfaceDc, static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight));
     HGDIOBJ old = SelectObject(memoryDc, bitmap);
-    BitBlt(memoryDc, 0, 0, static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), surfaceDc, 0, 0, SRCCOPY);
+    BitBlt(memoryDc, 0, 0, static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), surfaceDc, 0, 0,
+           SRCCOPY);
     SelectObject(memoryDc, old);
     const bool result = SaveBmp(filePath, bitmap);
     DeleteDC(memoryDc);
@@ -295,10 +304,11 @@ bool ImageExt::Save(const char* filePath, ImageQ* source) {
         std::snprintf(tail, 64, "rename it to \"%s.bmp\".", filePath);
     }
     char text[512];
-    std::snprintf(text, sizeof text,
-                  "Tesmar has been requested to save an ImageQ to \"%s\", but Tesmar only supports saving to .BMP or "
-                  ".TIFF files.\nTherefore, to open \"%s\", you will need to %s",
-                  filePath, filePath, tail);
+    std::snprintf(
+        text, sizeof text,
+        "Tesmar has been requested to save an ImageQ to \"%s\", but Tesmar only supports saving to .BMP or "
+        ".TIFF files.\nTherefore, to open \"%s\", you will need to %s",
+        filePath, filePath, tail);
     text[255] = '\0';  // at most 255 characters are kept
     MessageBoxA(nullptr, text, "Tesmar Warning", MB_ICONWARNING);
     return result;
@@ -314,7 +324,8 @@ bool ImageExt::SaveBmp(const char* filePath, HBITMAP bitmap) {
     BITMAPINFOHEADER& header = info.bmiHeader;
     if (header.biSizeImage == 0) {
         const int rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-        header.biSizeImage = static_cast<DWORD>(rows * (((header.biWidth * header.biBitCount) + 31) / 32) * 4);
+        header.biSizeImage =
+            static_cast<DWORD>(rows * (((header.biWidth * header.biBitCount) + 31) / 32) * 4);
     }
     uint8_t* buffer = new (std::nothrow) uint8_t[header.biSizeImage];
     if (buffer == nullptr) {

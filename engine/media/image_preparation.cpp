@@ -13,20 +13,29 @@ namespace {
 
 unsigned DepthBitOfScreen(int depth) {
     switch (depth) {
-        case 8: return IMG_8BIT;
-        case 16: return IMG_HIGHCOLOR;
-        case 24: return IMG_TRUECOLOR;
-        case 32: return IMG_TRUECOLOR32;
-        default: return 0;
+        case 8:
+            return IMG_8BIT;
+        case 16:
+            return IMG_HIGHCOLOR;
+        case 24:
+            return IMG_TRUECOLOR;
+        case 32:
+            return IMG_TRUECOLOR32;
+        default:
+            return 0;
     }
 }
 
 int BitsOf(unsigned bit) {
     switch (bit) {
-        case IMG_HIGHCOLOR: return 16;
-        case IMG_TRUECOLOR: return 24;
-        case IMG_TRUECOLOR32: return 32;
-        default: return 8;
+        case IMG_HIGHCOLOR:
+            return 16;
+        case IMG_TRUECOLOR:
+            return 24;
+        case IMG_TRUECOLOR32:
+            return 32;
+        default:
+            return 8;
     }
 }
 
@@ -110,7 +119,8 @@ void ImageQ::ConvertFormat(unsigned target) {
             Tesmar.ReportError(NO_INIT);
         }
         const int rs = Tesmar.redShift, gs = Tesmar.greenShift, bs = Tesmar.blueShift;
-        const unsigned from = BytesPerPixel(static_cast<uint8_t>(source)), to = BytesPerPixel(static_cast<uint8_t>(target));
+        const unsigned from = BytesPerPixel(static_cast<uint8_t>(source)),
+                       to = BytesPerPixel(static_cast<uint8_t>(target));
         uint8_t* converted = new uint8_t[static_cast<size_t>(pixelCount) * to];
         for (int i = 0; i < pixelCount; ++i) {
             const uint8_t* p = pixels + static_cast<size_t>(i) * from;
@@ -126,15 +136,17 @@ void ImageQ::ConvertFormat(unsigned target) {
                 r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
             }
             if (target == IMG_TRUECOLOR) {
-                q[0] = static_cast<uint8_t>(r), q[1] = static_cast<uint8_t>(g), q[2] = static_cast<uint8_t>(b);
+                q[0] = static_cast<uint8_t>(r), q[1] = static_cast<uint8_t>(g),
+                q[2] = static_cast<uint8_t>(b);
             } else if (target == IMG_TRUECOLOR32) {
                 const uint32_t v = (r << rs) + (g << gs) + (b << bs);
                 std::memcpy(q, &v, 4);
             } else {
                 // 32-bit pixels always go to a fixed 5-6-5 word; 24-bit ones follow the screen's shifts.
-                const uint16_t w = source == IMG_TRUECOLOR32
-                                       ? static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
-                                       : static_cast<uint16_t>(((r >> 3) << rs) | ((g >> 2) << gs) | ((b >> 3) << bs));
+                const uint16_t w =
+                    source == IMG_TRUECOLOR32
+                        ? static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
+                        : static_cast<uint16_t>(((r >> 3) << rs) | ((g >> 2) << gs) | ((b >> 3) << bs));
                 std::memcpy(q, &w, 2);
             }
         }
@@ -183,7 +195,8 @@ void ImageQ::AlphaToColorKey() {
 
 void ImageQ::CreateSurface() {
     const bool texture = !(options & IMGOPT_PLAINSURFACE);
-    const bool withAlpha = (options & IMGOPT_ALPHA) && (format & IMG_ALPHAMAP) && !(options & IMGOPT_COLORKEY);
+    const bool withAlpha =
+        (options & IMGOPT_ALPHA) && (format & IMG_ALPHAMAP) && !(options & IMGOPT_COLORKEY);
     const bool renderTarget = (options & IMGOPT_RENDERTARGET) != 0;
     surface = Tesmar.CreateImageSurface(width, height, texture, withAlpha ? 1 : 0, renderTarget);
     if (surface == nullptr) {
@@ -213,17 +226,21 @@ void ImageQ::CreateSurface() {
     surface->GetSurfaceDesc(&desc);
     surfaceWidth = static_cast<int32_t>(desc.dwWidth);
     surfaceHeight = static_cast<int32_t>(desc.dwHeight);
-    if (surfaceWidth < width) scaleX = static_cast<float>(surfaceWidth) / static_cast<float>(width);
-    if (surfaceHeight < height) scaleY = static_cast<float>(surfaceHeight) / static_cast<float>(height);
+    if (surfaceWidth < width)
+        scaleX = static_cast<float>(surfaceWidth) / static_cast<float>(width);
+    if (surfaceHeight < height)
+        scaleY = static_cast<float>(surfaceHeight) / static_cast<float>(height);
     // Rows are counted in the surface's own pixels: that is what pixel access and the upload address.
-    const int divisor = surfaceBits > 0 ? surfaceBits / 8 : (withAlpha ? 4 : static_cast<int>(BytesPerPixel()));
+    const int divisor =
+        surfaceBits > 0 ? surfaceBits / 8 : (withAlpha ? 4 : static_cast<int>(BytesPerPixel()));
     const int pitchPixels = desc.lPitch / (divisor > 0 ? divisor : 1);
     const int last = height > surfaceHeight ? height : surfaceHeight;
     for (int y = 0; y <= last && y < kImageRowTableSize; ++y) {
         rowOffsets[y] = static_cast<int>(y * scaleY) * pitchPixels;
     }
     IDirectDrawClipper* clipper = nullptr;
-    if (Tesmar.GetDirectDraw() == nullptr || Tesmar.GetDirectDraw()->CreateClipper(0, &clipper, nullptr) != DD_OK) {
+    if (Tesmar.GetDirectDraw() == nullptr ||
+        Tesmar.GetDirectDraw()->CreateClipper(0, &clipper, nullptr) != DD_OK) {
         return;
     }
     struct {
@@ -256,14 +273,16 @@ void ImageQ::ShrinkPixelsInPlace(int bytesPerPixel) {
         if (accY >= 1) {
             accY -= 1;
             destRow += static_cast<size_t>(width) * c;
-            if (destMap != nullptr) destMap += width;
+            if (destMap != nullptr)
+                destMap += width;
         }
         int column = 0;
         for (int x = 0; x < width; ++x) {
             if (accX >= 1) {
                 accX -= 1;
                 std::memmove(destRow + column * c, sourceRow + x * c, c);
-                if (destMap != nullptr) destMap[column] = sourceMap[x];
+                if (destMap != nullptr)
+                    destMap[column] = sourceMap[x];
                 ++column;
             }
             accX += scaleX;
@@ -296,8 +315,9 @@ void ImageQ::TransferToSurface() {
     const bool hasMap = (format & IMG_ALPHAMAP) != 0;
     int destBytes = 0;  // bytes per destination pixel; 0 writes nothing
     if (depth == IMG_8BIT) {
-        MessageBoxA(Tesmar.GetWindowHandle(), "Error: Unsupported transfer operation (8 bit image to surface).",
-                    "Tesmar Error", MB_ICONERROR);
+        MessageBoxA(Tesmar.GetWindowHandle(),
+                    "Error: Unsupported transfer operation (8 bit image to surface).", "Tesmar Error",
+                    MB_ICONERROR);
     } else if (depth == IMG_HIGHCOLOR) {
         destBytes = hasMap ? 4 : 2;
     } else if (depth == IMG_TRUECOLOR) {
@@ -313,7 +333,8 @@ void ImageQ::TransferToSurface() {
         uint8_t* base = static_cast<uint8_t*>(desc.lpSurface);
         const int pitch = desc.lPitch;
         auto put = [&](int x, int y, uint32_t v) {
-            std::memcpy(base + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * destBytes, &v, destBytes);
+            std::memcpy(base + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * destBytes, &v,
+                        destBytes);
         };
         const int rs = Tesmar.redShift, gs = Tesmar.greenShift, bs = Tesmar.blueShift;
         const uint32_t rm = Tesmar.redMask, gm = Tesmar.greenMask, bm = Tesmar.blueMask;
@@ -325,25 +346,31 @@ void ImageQ::TransferToSurface() {
                 uint32_t v;
                 if (depth == IMG_HIGHCOLOR) {
                     const uint32_t word = Read16(p);
-                    v = hasMap ? (a << 24) | ((((word & rm) >> rs) << 3) << 16) | ((((word & gm) >> gs) << 2) << 8) |
-                                     (((word & bm) >> bs) << 3)
+                    v = hasMap ? (a << 24) | ((((word & rm) >> rs) << 3) << 16) |
+                                     ((((word & gm) >> gs) << 2) << 8) | (((word & bm) >> bs) << 3)
                                : word;
                 } else if (depth == IMG_TRUECOLOR) {
                     const uint32_t rgb = (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
-                    v = hasMap ? (a << 24) + rgb : (destBytes == 3 ? (p[0] | (p[1] << 8) | (p[2] << 16)) : rgb);
+                    v = hasMap ? (a << 24) + rgb
+                               : (destBytes == 3 ? (p[0] | (p[1] << 8) | (p[2] << 16)) : rgb);
                 } else {
                     v = Read32(p);
-                    if (hasMap && alphaMap != nullptr) v = (a << 24) + (v & 0x00FFFFFF);
+                    if (hasMap && alphaMap != nullptr)
+                        v = (a << 24) + (v & 0x00FFFFFF);
                 }
                 put(x, y, v);
                 const bool wider = surfaceWidth > w, higher = surfaceHeight > h;
-                if (x == w - 1 && wider) put(x + 1, y, v);
+                if (x == w - 1 && wider)
+                    put(x + 1, y, v);
                 if (y == h - 1 && higher) {
                     put(x, y + 1, v);
-                    if (x == w - 1 && wider) put(x + 1, y + 1, v);
+                    if (x == w - 1 && wider)
+                        put(x + 1, y + 1, v);
                 }
-                if (x == 0 && wider) put(surfaceWidth - 1, y, v);
-                if (y == 0 && higher) put(x, surfaceHeight - 1, v);
+                if (x == 0 && wider)
+                    put(surfaceWidth - 1, y, v);
+                if (y == 0 && higher)
+                    put(x, surfaceHeight - 1, v);
             }
         }
     }

@@ -26,7 +26,8 @@ void FitTextureSize(WinDX& engine, DDSURFACEDESC2& desc, bool renderTarget) {
     desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
     D3DDEVICEDESC7 caps{};
     engine.device3D->GetCaps(&caps);
-    if (SameGuid(caps.deviceGUID, IID_IDirect3DHALDevice) || SameGuid(caps.deviceGUID, IID_IDirect3DTnLHalDevice)) {
+    if (SameGuid(caps.deviceGUID, IID_IDirect3DHALDevice) ||
+        SameGuid(caps.deviceGUID, IID_IDirect3DTnLHalDevice)) {
         desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
     } else {
         desc.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
@@ -52,13 +53,16 @@ void FitTextureSize(WinDX& engine, DDSURFACEDESC2& desc, bool renderTarget) {
         width >>= 1;
         height >>= 1;
     }
-    if (width < caps.dwMinTextureWidth) width = caps.dwMinTextureWidth;
-    if (height < caps.dwMinTextureHeight) height = caps.dwMinTextureHeight;
+    if (width < caps.dwMinTextureWidth)
+        width = caps.dwMinTextureWidth;
+    if (height < caps.dwMinTextureHeight)
+        height = caps.dwMinTextureHeight;
     desc.dwWidth = width;
     desc.dwHeight = height;
 }
 
-void LogSurfaceLine(unsigned kilobytes, int width, int height, int alpha, const DDSURFACEDESC2& made, DWORD bits) {
+void LogSurfaceLine(unsigned kilobytes, int width, int height, int alpha, const DDSURFACEDESC2& made,
+                    DWORD bits) {
     char field[32];
     std::snprintf(field, sizeof field, "%05d", static_cast<int>(kilobytes));
     for (char* c = field; *c == '0' && c[1] != '\0'; ++c) {
@@ -72,7 +76,8 @@ void LogSurfaceLine(unsigned kilobytes, int width, int height, int alpha, const 
 
 }  // namespace
 
-IDirectDrawSurface7* WinDX::CreateImageSurface(int width, int height, bool texture, int alpha, bool renderTarget) {
+IDirectDrawSurface7* WinDX::CreateImageSurface(int width, int height, bool texture, int alpha,
+                                               bool renderTarget) {
     if (directDraw == nullptr) {
         ReportError(NO_INIT);
         if (directDraw == nullptr) {

@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
+#include "engine/drawing/draw_state.h"
 #include "platform/d3d/d3d.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/dinput/dinput.h"
 #include "platform/dinput/key_codes.h"
-#include "engine/drawing/draw_state.h"
 #include "platform/win32/windows_types.h"
 
 // The game's callbacks: set up (must call Tesmar.Initialize first), one game cycle, one picture.
@@ -416,15 +416,15 @@ class WinDX {
     void FillScreen(const CornerColors& colors);
     void BlurScreen(float amount);
     void DrawImageTiled(ImageQ* image, float scrollX, float scrollY, float centreX, float centreY);
-    void SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int* tileX, int* tileY, int* offsetX,
-                             int* offsetY);
+    void SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int* tileX, int* tileY,
+                             int* offsetX, int* offsetY);
 
     bool ComputeDrawQuad(float* x, float* y, float* z);
     void SubmitDraw(ImageQ* source);
     void PremultiplyColorAlpha(CornerColors& colors);
     bool RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceSurface, const int* sourceRect,
-                       const int* sourceBounds, const float* x, const float* y, const float* z, int textureWidth,
-                       int textureHeight, int textureMode);
+                       const int* sourceBounds, const float* x, const float* y, const float* z,
+                       int textureWidth, int textureHeight, int textureMode);
 
     void Begin3D();
     void End3D();
@@ -453,12 +453,12 @@ class WinDX {
     static void DrawPixelWithoutAccess(int x, int y, int r, int g, int b, int a);
     static void ReadPixelWithoutAccess(int x, int y, int* r, int* g, int* b, int* a);
 
-    IDirectDrawSurface7* CreateImageSurface(int width, int height, bool texture, int alpha, bool renderTarget);
+    IDirectDrawSurface7* CreateImageSurface(int width, int height, bool texture, int alpha,
+                                            bool renderTarget);
     void AddMemoryUse(int kilobytes);
     IDirectDraw7* GetDirectDraw() const { return directDraw; }
     IDirectDrawSurface7* GetBackBuffer() const { return backBuffer; }
     bool GetDiscardImagePixels() const { return discardImagePixels; }
-    int GetDepth() const { return colorDepth; }
 
     IDirectDrawSurface7* lastTexture{};
     int32_t queueMode{};
@@ -473,7 +473,6 @@ class WinDX {
     void (*drawPixelRoutine)(int, int, int, int, int, int){};
     void (*readPixelRoutine)(int, int, int*, int*, int*, int*){};
     IDirectDrawSurface7* accessedSurface{};
-    int32_t memoryPeakKB{};
     bool blurEnabled{};
     int32_t subtractiveWorkaround{};
     int32_t intensifyWorkaround{};
@@ -483,37 +482,8 @@ class WinDX {
     int32_t burnWorkaround{};
     int32_t alphaShadingWorkaround{};
 
-    // ---- Screen format, back-buffer lock, Direct3D device and scene members that the drawing layer
-    // reads; they belong with the DirectDraw and Direct3D set-up, which defines the methods ----
-    bool LockBackBuffer();
-    void UnlockBackBuffer();
-    void EndScene();
-    bool CreateDevice3D(IDirect3DDevice7** device, IDirectDrawSurface7** surface);
+    // Resolves a draw's source rectangle against its source, in surface pixels.
     int* GetSourceRect(int* out, const int* requested, ImageQ* source);
-    int BlitSurface(IDirectDrawSurface7* from, IDirectDrawSurface7* to, RECT* fromRect, RECT* toRect, int opaque);
-    void ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2);
-    void BlurRect(float amount, int left, int top, int right, int bottom);
-
-    IDirect3D7* direct3D{};
-    IDirect3DDevice7* device3D{};
-    bool zBufferAttached{};
-    bool sceneOpen{};
-    IDirect3DDevice7* sceneDevice{};
-    int32_t maxTextureWidth{};
-    int32_t maxTextureHeight{};
-    int32_t rowOffsets[4128]{};
-    int32_t pitchBytes{};
-    int32_t pitchPixels{};
-    int32_t redMask{};
-    int32_t greenMask{};
-    int32_t blueMask{};
-    int32_t redShift{};
-    int32_t greenShift{};
-    int32_t blueShift{};
-    int32_t redBits{};
-    int32_t greenBits{};
-    int32_t blueBits{};
-    uint8_t* lockedPixels{};
 };
 
 extern WinDX Tesmar;

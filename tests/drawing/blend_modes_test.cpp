@@ -24,8 +24,9 @@ double Clamp01(double v) {
 struct ModeCase {
     const char* name;
     int flag;
-    Formula formula;  // s: the drawn colour (texel times tint, modulation doubled where the mode says), d: target
-    bool doubled;     // the mode's colour modulation is doubled
+    Formula
+        formula;  // s: the drawn colour (texel times tint, modulation doubled where the mode says), d: target
+    bool doubled;  // the mode's colour modulation is doubled
 };
 
 const ModeCase kModes[] = {
@@ -46,7 +47,8 @@ Rgb Expected(const Formula& f, Rgb source, Rgb background, double modulation = 1
         const double sv = Clamp01(s / 255.0 * modulation);
         return static_cast<int>(std::lround(Clamp01(f(sv, d / 255.0)) * 255));
     };
-    return {channel(source.r, background.r), channel(source.g, background.g), channel(source.b, background.b)};
+    return {channel(source.r, background.r), channel(source.g, background.g),
+            channel(source.b, background.b)};
 }
 
 class BlendModes : public drawing_test::ScreenTest, public ::testing::WithParamInterface<int> {

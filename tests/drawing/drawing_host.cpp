@@ -1,6 +1,6 @@
-// The drawing tests' screen and the stand-in for the DirectX half of the runtime (back-buffer
-// lock, scenes, device creation, source rectangles, blits and fills): each does what the runtime
-// does with the same DirectDraw and Direct3D calls, so the drawing layer runs on real surfaces.
+// The drawing tests' screen, built on real DirectDraw surfaces with the runtime's own DirectX
+// half, and empty stand-ins for the services other parts of the engine have not built yet
+// (the message backdrop, music and the screenshot) and for the game's callbacks.
 #include "drawing_host.h"
 
 #include <cstring>
@@ -16,118 +16,11 @@ void GameInit() {}
 void GameRun() {}
 void GameDraw() {}
 
-bool WinDX::InitDirectX() {
-    return false;
-}
-bool WinDX::Present() {
-    UnlockBackBuffer();
-    if (sceneOpen) {
-        EndScene();
-    }
-    return true;
-}
-bool WinDX::CleanUp() {
-    return true;
-}
-void WinDX::SetViewport(int left, int top, int right, int bottom) {
-    viewport = RECT{left, top, right, bottom};
-}
-void WinDX::FitViewToWindow() {}
-void WinDX::SetWindowOrigin(int, int) {}
-bool WinDX::ToggleFullScreen() {
-    return true;
-}
-void WinDX::DrawPlainText(int, int, const char*, int, int, int) {}
-void WinDX::DrawOutlinedText(int, int, const char*, int, int, int, int, int, int) {}
 void WinDX::DrawMessageBackdrop(float, float, int, int, int, int, int, int, int) {}
 void WinDX::PauseMusic() {}
 void WinDX::ResumeMusic() {}
 void WinDX::HandleMusicEvents() {}
 void WinDX::TakeScreenshot() {}
-void WinDX::BlurRect(float, int, int, int, int) {}
-
-bool WinDX::LockBackBuffer() {
-    if (backBufferLocked) {
-        return true;
-    }
-    if (sceneOpen) {
-        EndScene();
-    }
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = DDSURFACEDESC2_SIZE32;
-    if (backBuffer == nullptr || backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) {
-        return false;
-    }
-    lockedPixels = static_cast<uint8_t*>(desc.lpSurface);
-    backBufferLocked = true;
-    return true;
-}
-
-void WinDX::UnlockBackBuffer() {
-    if (backBufferLocked) {
-        backBuffer->Unlock(nullptr);
-        backBufferLocked = false;
-    }
-}
-
-void WinDX::EndScene() {
-    if (sceneDevice != nullptr) {
-        sceneDevice->EndScene();
-    }
-    sceneOpen = false;
-}
-
-bool WinDX::CreateDevice3D(IDirect3DDevice7** device, IDirectDrawSurface7** surface) {
-    *device = nullptr;
-    return direct3D != nullptr && direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, *surface, device) == D3D_OK;
-}
-
-int* WinDX::GetSourceRect(int* out, const int* requested, ImageQ* source) {
-    if (requested[2] != WHOLE_AREA) {
-        std::memcpy(out, requested, 4 * sizeof(int));
-        if (IsImage(source)) {
-            if (source->scaleX != 1) {
-                out[0] = static_cast<int>(out[0] * source->scaleX);
-                out[2] = static_cast<int>(out[2] * source->scaleX);
-            }
-            if (source->scaleY != 1) {
-                out[1] = static_cast<int>(out[1] * source->scaleY);
-                out[3] = static_cast<int>(out[3] * source->scaleY);
-            }
-        }
-    } else if (source == VIEWPORT) {
-        out[0] = viewport.left, out[1] = viewport.top, out[2] = viewport.right, out[3] = viewport.bottom;
-    } else if (source == nullptr) {
-        out[0] = 0, out[1] = 0, out[2] = 1, out[3] = 1;
-    } else {
-        out[0] = 0, out[1] = 0;
-        out[2] = source->scaleX != 1 ? static_cast<int>(source->width * source->scaleX) : source->width;
-        out[3] = source->scaleY != 1 ? static_cast<int>(source->height * source->scaleY) : source->height;
-    }
-    return out;
-}
-
-int WinDX::BlitSurface(IDirectDrawSurface7* from, IDirectDrawSurface7* to, RECT* fromRect, RECT* toRect, int opaque) {
-    const HRESULT result = to->Blt(toRect, from, fromRect, DDBLT_WAIT | (opaque == 0 ? DDBLT_KEYSRC : 0), nullptr);
-    if (result != DD_OK) {
-        ReportDirectDrawError(result);
-        return 0;
-    }
-    return 1;
-}
-
-void WinDX::ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2) {
-    if (x1 == x2 || y1 == y2 || backBuffer == nullptr) {
-        return;
-    }
-    UnlockBackBuffer();
-    DDBLTFX fx{};
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = colorDepth == 32 ? static_cast<DWORD>((r << 16) | (g << 8) | b)
-                                      : static_cast<DWORD>(((r >> 3) << redShift) | ((g >> (8 - greenBits)) << 5) | (b >> 3));
-    RECT area{x1, y1, x2, y2};
-    backBuffer->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-}
 
 namespace drawing_test {
 
@@ -267,14 +160,18 @@ void SetUpScreen(const ScreenOptions& options) {
 
 void ReleaseScreen() {
     FinishScene();
-    if (Tesmar.device3D != nullptr) Tesmar.device3D->Release();
-    if (Tesmar.direct3D != nullptr) Tesmar.direct3D->Release();
+    if (Tesmar.device3D != nullptr)
+        Tesmar.device3D->Release();
+    if (Tesmar.direct3D != nullptr)
+        Tesmar.direct3D->Release();
     if (zBuffer != nullptr) {
         zBuffer->Release();
         zBuffer = nullptr;
     }
-    if (Tesmar.backBuffer != nullptr) Tesmar.backBuffer->Release();
-    if (Tesmar.directDraw != nullptr) Tesmar.directDraw->Release();
+    if (Tesmar.backBuffer != nullptr)
+        Tesmar.backBuffer->Release();
+    if (Tesmar.directDraw != nullptr)
+        Tesmar.directDraw->Release();
     Tesmar.device3D = nullptr;
     Tesmar.direct3D = nullptr;
     Tesmar.backBuffer = nullptr;

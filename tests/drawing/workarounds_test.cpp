@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"blend:burn", DRAW_BURN,
              [](double s, double d, double) { return (s * (1 - d) + d * (1 - s)) * (1 - s); }, -1},
         // Subtractive: a black copy whose opacity is the image's luminance.
-        Case{"blend:subtractive", DRAW_SUBTRACTIVE, [](double, double d, double l) { return d * (1 - l); }, 1},
+        Case{"blend:subtractive", DRAW_SUBTRACTIVE, [](double, double d, double l) { return d * (1 - l); },
+             1},
         // Ghost: the image blended by its own luminance.
         Case{"blend:ghost", DRAW_GHOST, [](double s, double d, double l) { return s * l + d * (1 - l); }, 2}),
     [](const auto& info) { return std::string(info.param.quirk + 6); });

@@ -146,7 +146,8 @@ TEST_F(ImageFiles, JpegAndGifLoadThroughThePictureLoader) {
     }
     std::vector<char> jpeg;
     stbi_write_jpg_to_func(AppendBytes, &jpeg, 16, 8, 3, flat.data(), 95);
-    std::ofstream("photo.jpg", std::ios::binary).write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
+    std::ofstream("photo.jpg", std::ios::binary)
+        .write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
     ImageQ image;
     ASSERT_TRUE(image.Load("photo.jpg", false));
     EXPECT_EQ(image.width, 16);
@@ -156,8 +157,9 @@ TEST_F(ImageFiles, JpegAndGifLoadThroughThePictureLoader) {
     EXPECT_NEAR(p.g, 160, 4);
     EXPECT_NEAR(p.b, 220, 4);
 
-    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0,
-                                 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+    const unsigned char gif[] = {'G', 'I',  'F', '8', '9', 'a',  2, 0,    1,    0, 0x80, 0,
+                                 0,   0xFF, 0,   0,   0,   0xFF, 0, 0x2C, 0,    0, 0,    0,
+                                 2,   0,    1,   0,   0,   2,    2, 0x44, 0x0A, 0, 0x3B};
     std::ofstream("two.gif", std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
     ASSERT_TRUE(image.Load("two.gif", false));
     EXPECT_EQ(image.width, 2);

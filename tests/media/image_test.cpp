@@ -166,7 +166,8 @@ TEST_F(Images, SizeWithoutADepthBitIsRefused) {
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.pixels, nullptr);
     ASSERT_EQ(drawing_test::Host().BoxLog().size(), 1u);
-    EXPECT_NE(drawing_test::Host().BoxLog()[0].find("must include a format such as IMG_HIGHCOLOR"), std::string::npos);
+    EXPECT_NE(drawing_test::Host().BoxLog()[0].find("must include a format such as IMG_HIGHCOLOR"),
+              std::string::npos);
 }
 
 TEST_F(Images, SetOptionsAndResizeKeepThePictureOnlyWhenItHasContent) {
@@ -227,7 +228,10 @@ TEST_F(TextureRules, PowerOfTwoTexturesRepeatThePicturesEdges) {
     uint16_t* words = reinterpret_cast<uint16_t*>(edges.pixels);
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 100; ++x) {
-            words[y * 100 + x] = static_cast<uint16_t>(x == 0 ? 0xF800 : x == 99 ? 0x07E0 : y == 59 ? 0x001F : 0x0841);
+            words[y * 100 + x] = static_cast<uint16_t>(x == 0    ? 0xF800
+                                                       : x == 99 ? 0x07E0
+                                                       : y == 59 ? 0x001F
+                                                                 : 0x0841);
         }
     }
     words[0] = 0xFFFF;  // (0, 0): repeats into column 127 and row 63
@@ -238,13 +242,13 @@ TEST_F(TextureRules, PowerOfTwoTexturesRepeatThePicturesEdges) {
         Tesmar.ReadPixel(x, y, &r, &g, &b, &a);
         return (r << 16) | (g << 8) | b;
     };
-    EXPECT_EQ(at(100, 10), at(99, 10));   // column 100 repeats column 99
-    EXPECT_EQ(at(127, 10), at(0, 10));    // column 127 repeats column 0
-    EXPECT_EQ(at(50, 60), at(50, 59));    // row 60 repeats row 59
-    EXPECT_EQ(at(50, 63), at(50, 0));     // row 63 repeats row 0
+    EXPECT_EQ(at(100, 10), at(99, 10));  // column 100 repeats column 99
+    EXPECT_EQ(at(127, 10), at(0, 10));   // column 127 repeats column 0
+    EXPECT_EQ(at(50, 60), at(50, 59));   // row 60 repeats row 59
+    EXPECT_EQ(at(50, 63), at(50, 0));    // row 63 repeats row 0
     EXPECT_EQ(at(100, 60), at(99, 59));
     EXPECT_EQ(at(127, 0), 0xF8FCF8);
-    EXPECT_EQ(at(110, 30), 0);            // nothing else outside the picture is written
+    EXPECT_EQ(at(110, 30), 0);  // nothing else outside the picture is written
     Tesmar.EndPixelAccess();
     edges.Destroy();
 
