@@ -81,6 +81,7 @@ void DrawScene() {
     const float angle = static_cast<float>(Tesmar.GetTotalCycles()) * 0.01f;
     camera.SetPosition(Vector3F(30 * std::sin(angle), 12, -30 * std::cos(angle)));
     camera.SetTarget(Vector3F(0, 0, 0));
+    camera.SetUp(Vector3F(0, 1, 0));  // the sheet's world stands on y; the camera's own default is z
     Tesmar.UseCamera(&camera);
     Tesmar.Begin3D();
     for (int i = -3; i <= 3; ++i) {
