@@ -273,3 +273,57 @@ INSTANTIATE_TEST_SUITE_P(Depths, PixelAccess, ::testing::Values(16, 32),
                          [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(Submission, MagnifiedSourceRectanglesDoNotBleedTheirNeighbours) {
+    ImageQ image;
+    image.Create(16, 8, false);
+    image.Fill(0, 0, 255, 255);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            image.SetPixel(x, y, 255, 0, 0, 255);
+        }
+    }
+    Tesmar.FillScreen(CornerColors(0, 0, 0));
+    Tesmar.SetSourceRect(0, 0, 8, 8);
+    Tesmar.DrawImageStretched(&image, 0, 0, 32, 32);  // magnified four times, filtered
+    for (int y : {0, 16, 31}) {
+        const Rgb edge = ScreenPixel(31, y);
+        EXPECT_GE(edge.r, 240) << y;
+        EXPECT_LE(edge.b, 8) << y;
+    }
+    image.Destroy();
+}
+
+TEST_F(Submission, SlowDebugDrawingShowsEachScreenDrawAndAsksToStopOnEscape) {
+    Tesmar.slowDebugDrawing = true;
+    const int64_t before = drawing_test::Host().ElapsedMilliseconds();
+    Tesmar.DrawRect(CornerColors(255, 255, 255), 0, 0, 4, 4);
+    EXPECT_GE(drawing_test::Host().ElapsedMilliseconds() - before, 60);
+    EXPECT_EQ(BoxesWith("Stop drawing slowly?"), 0);
+    host::Event escape;
+    escape.type = host::EventType::KeyDown;
+    escape.key = 0x01;
+    drawing_test::Host().QueueEvent(escape);
+    Tesmar.DrawRect(CornerColors(255, 255, 255), 0, 0, 4, 4);
+    EXPECT_EQ(BoxesWith("Stop drawing slowly?"), 1);
+    EXPECT_FALSE(Tesmar.slowDebugDrawing);  // answered Yes
+}
+
+TEST_F(QueueTest, EndingABatchInsideGameRunRefusesEachQueuedScreenDrawAndEmptiesTheQueue) {
+    drawing_test::Host().AddBoxAnswer(host::BoxAnswer::Yes);
+    Tesmar.FillScreen(CornerColors(0, 0, 0));
+    Tesmar.Begin3D();
+    DrawAtDepth(CornerColors(255, 0, 0), 5, 0);
+    DrawAtDepth(CornerColors(0, 255, 0), 6, 0);
+    Tesmar.inGameRun = true;
+    Tesmar.End3D();
+    Tesmar.inGameRun = false;
+    EXPECT_EQ(Tesmar.queueCount, 0);
+    EXPECT_EQ(Tesmar.queueHead, nullptr);
+    EXPECT_EQ(ScreenPixel(4, 4), (Rgb{0, 0, 0}));
+    EXPECT_EQ(BoxesWith("INVALID_DRAW_TIME_FAIL"), 1);
+}
+
+}  // namespace
