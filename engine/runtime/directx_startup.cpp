@@ -18,12 +18,16 @@ struct StartUpStep {
     int loadingPercent;
 };
 
-// DirectSound, DirectMusic and DirectShow join this table, at 40, 50 and 60 percent, with their
-// own start-up steps once those are built; the loading screen then still ends at 70.
+// The DirectSound, DirectMusic and DirectShow start-up steps are not built yet: their rows only
+// move the loading screen on (no start, no log line) until the sound and music playback fills in
+// InitDirectSound, InitDirectMusic and InitDirectShow with their own lines.
 constexpr StartUpStep StartUpSteps[] = {
     {&WinDX::InitDirectDraw, "WinDX: DirectDraw init succeeded.", "WinDX: DirectDraw init failed.", 10},
     {&WinDX::InitDirect3D, "WinDX: Direct3D init succeeded.", "WinDX: Direct3D init failed.", 20},
     {&WinDX::InitDirectInput, "WinDX: DirectInput init succeeded.", "WinDX: DirectInput init failed.", 30},
+    {nullptr, nullptr, nullptr, 40},
+    {nullptr, nullptr, nullptr, 50},
+    {nullptr, nullptr, nullptr, 60},
 };
 
 void WarnAndLog(const char* text) {
@@ -43,6 +47,10 @@ bool WinDX::InitDirectX() {
     }
     bool result = true;
     for (const StartUpStep& step : StartUpSteps) {
+        if (step.start == nullptr) {
+            ShowLoading(step.loadingPercent);
+            continue;
+        }
         if ((this->*step.start)()) {
             DebugOutput.WriteLine(step.succeeded);
         } else {
