@@ -8,6 +8,7 @@
 
 #include "engine/runtime/windx.h"
 #include "platform/host/host.h"
+#include "platform/win32/win32.h"
 
 namespace directx_double {
 
@@ -47,6 +48,12 @@ bool WinDX::InitDirectX() {
         ShowError();
         return false;
     }
+    // As the screen surfaces do: the picture is fitted into the window's client area.
+    RECT client{};
+    GetClientRect(mainWindow, &client);
+    viewWidth = client.right - client.left;
+    viewHeight = client.bottom - client.top;
+    FitViewToWindow();
     ShowLoading(10);
     ShowLoading(20);
     const bool inputReady = InitDirectInput();
@@ -86,8 +93,28 @@ bool WinDX::Present() {
     return true;
 }
 
+template <typename Object>
+void ReleaseAndForget(Object*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// Releases what this stand-in and the input start-up created.
 bool WinDX::CleanUp() {
     record.calls.push_back("CleanUp");
+    if (keyboardDevice != nullptr) {
+        keyboardDevice->Unacquire();
+    }
+    if (mouseDevice != nullptr) {
+        mouseDevice->Unacquire();
+    }
+    ReleaseAndForget(keyboardDevice);
+    ReleaseAndForget(mouseDevice);
+    ReleaseAndForget(directInput);
+    ReleaseAndForget(backBuffer);
+    ReleaseAndForget(directDraw);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -635,6 +636,124 @@ TEST(TypedCharacters, TheBufferKeepsTheFirst1024) {
     }
     EXPECT_EQ(engine.typedCount, 1024);
     EXPECT_EQ(engine.typedChars[1023], static_cast<char>('a' + 1023 % 26));
+}
+
+TEST_F(RuntimeRun, StatisticsReplaceTheWindowTitle) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_SHOWSTATS, 320, 240, 60); };
+    At(1600, MouseEvent(EventType::MouseMove, 40, 30));
+    At(4200, PlainEvent(EventType::CloseRequested));
+    EXPECT_EQ(Run(), 0);
+    // No refresh rate was measured, so the frame target is still -1.
+    const std::string title = headless->ShownWindow().title;
+    int fps = 0, fpsTarget = 0, cps = 0, cpsTarget = 0, idle = 0, hundred = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(title.c_str(), "%d/%d fps - %d/%d cps - %d/%d idle - (%d, %d) mouse", &fps,
+                          &fpsTarget, &cps, &cpsTarget, &idle, &hundred, &x, &y),
+              8)
+        << title;
+    EXPECT_NEAR(fps, 60, 1);
+    EXPECT_EQ(fpsTarget, -1);
+    EXPECT_NEAR(cps, 60, 1);
+    EXPECT_EQ(cpsTarget, 60);
+    EXPECT_GT(idle, 50);
+    EXPECT_EQ(hundred, 100);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+}
+
+TEST_F(RuntimeRun, MessageBoxesDarkenThePictureAndMapTheirAnswers) {
+    struct Case {
+        std::function<int()> show;
+        BoxAnswer answer;
+        int result;
+        const char* box;
+        const char* backdrop;
+    };
+    const std::vector<Case> cases = {
+        {[] { return Tesmar.QueryBox("Go?", false, 1); }, BoxAnswer::No, 0,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNo icon=Question default=1",
+         "Backdrop 0..0 64..128 32..64 160"},
+        {[] { return Tesmar.QueryBox("Go?", true, 0); }, BoxAnswer::Yes, 1,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNoCancel icon=Question default=2", nullptr},
+        {[] { return Tesmar.QueryBox("Go?", true, -1); }, BoxAnswer::Cancel, -1,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNoCancel icon=Question default=3", nullptr},
+        {[] { return Tesmar.QueryBox("Go?", false, -1); }, BoxAnswer::Yes, 1,
+         "caption=\"Query\" text=\"Go?\" buttons=YesNo icon=Question default=1", nullptr},
+        {[] { return Tesmar.ErrorQueryBox("Bad", 1); }, BoxAnswer::Abort, -1,
+         "caption=\"Error\" text=\"Bad\" buttons=AbortRetryIgnore icon=Error default=2",
+         "Backdrop 64..128 0..0 32..64 160"},
+        {[] { return Tesmar.ErrorQueryBox("Bad", 0); }, BoxAnswer::Ignore, 0,
+         "caption=\"Error\" text=\"Bad\" buttons=AbortRetryIgnore icon=Error default=3", nullptr},
+        {[] { return Tesmar.ErrorQueryBox("Bad", 7); }, BoxAnswer::Retry, 1,
+         "caption=\"Error\" text=\"Bad\" buttons=AbortRetryIgnore icon=Error default=1", nullptr},
+        {[] { return Tesmar.NoticeBox("Note"); }, BoxAnswer::Ok, IDOK,
+         "caption=\"Notice\" text=\"Note\" buttons=Ok icon=Information", "Backdrop 0..0 32..64 64..128 160"},
+        {[] {
+             Tesmar.WarningBox("Careful");
+             return 0;
+         },
+         BoxAnswer::Ok, 0, "caption=\"Warning\" text=\"Careful\" buttons=Ok icon=Warning",
+         "Backdrop 64..128 64..128 0..0 160"},
+    };
+    for (const Case& c : cases) {
+        config = {};
+        config.boxLogPath = (directory / "boxes.txt").string();
+        config.boxAnswers = {c.answer};
+        int result = -99;
+        game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOCONFIRMQUIT, 320, 240, 60); };
+        game::run = [&] {
+            if (result == -99) {
+                result = c.show();
+                Tesmar.RequestExit(false);
+            }
+        };
+        EXPECT_EQ(Run(), 0);
+        SCOPED_TRACE(c.box);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].rfind(c.box, 0), 0u) << Boxes()[0];
+        if (c.backdrop != nullptr) {
+            EXPECT_EQ(directx_double::Count(c.backdrop), 1);
+        }
+    }
+}
+
+TEST_F(RuntimeRun, PrintScreenTakesAScreenshotAndAltOpensNoMenu) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    Event snapshot = KeyEvent(EventType::KeyDown, DIK_SYSRQ);
+    At(2000, snapshot);
+    At(2050, KeyEvent(EventType::KeyUp, DIK_SYSRQ));
+    At(2200, KeyEvent(EventType::KeyDown, DIK_LMENU));
+    At(2250, KeyEvent(EventType::KeyUp, DIK_LMENU));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    int anyKey = 0;
+    game::run = [&anyKey] { anyKey += Tesmar.AnyKeyPressed() ? 1 : 0; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(directx_double::Count("TakeScreenshot"), 1);
+    EXPECT_EQ(anyKey, 1);  // Alt counts, Print Screen does not
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(RuntimeRun, MovingTheWindowDiscardsTheNextPollsMouseMovement) {
+    config.boxAnswers = {BoxAnswer::Yes};
+    Event move = PlainEvent(EventType::Moved);
+    move.x = 50;
+    move.y = 40;
+    AtFrame(30, MouseEvent(EventType::MouseMove, 100, 100));
+    AtFrame(40, move);
+    AtFrame(40, MouseEvent(EventType::MouseMove, 120, 100));
+    At(3000, PlainEvent(EventType::CloseRequested));
+    std::vector<int> movements;
+    game::run = [&movements] {
+        if (Tesmar.GetMouseDX() != 0) {
+            movements.push_back(Tesmar.GetMouseDX());
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Tesmar.clientOriginX, 50);
+    EXPECT_EQ(Tesmar.clientOriginY, 40);
+    // The first move is seen; the one that came with the window move is discarded.
+    EXPECT_EQ(movements.size(), 1u);
 }
 
 }  // namespace
