@@ -111,9 +111,7 @@ void EngineAudioTest::SetUp() {
 void EngineAudioTest::TearDown() {
     if (started) {
         Tesmar.PlayMusic(nullptr);
-        Tesmar.ShutDownDirectMusic();
-        Tesmar.ShutDownDirectSound();
-        CoUninitialize();
+        Tesmar.CleanUp();
     }
     DebugOutput.Close();
     fs::current_path(previousDirectory);
@@ -130,19 +128,9 @@ void EngineAudioTest::Start(uint32_t flags) {
     win32_internal::ResetWindowManager();
     static char programInstance;
     Tesmar.SetInstance(reinterpret_cast<HINSTANCE>(&programInstance), SW_SHOWNORMAL);
-    ASSERT_TRUE(Tesmar.Initialize("Audio Test", VIDEO_16BIT | VIDEO_WINDOWED | flags, 320, 240, 60))
-        << "state " << Tesmar.GetState() << ", boxes " << headless->BoxLog().size();
-    CoInitialize(nullptr);
+    initialized = Tesmar.Initialize("Audio Test", VIDEO_16BIT | VIDEO_WINDOWED | flags, 320, 240, 60);
     started = true;
-    StartSoundAndMusic();
     PumpMessages();
-}
-
-// The sound and music steps of the DirectX start-up, in its order.
-void EngineAudioTest::StartSoundAndMusic() {
-    Tesmar.InitDirectSound();
-    Tesmar.InitDirectMusic();
-    Tesmar.directShowAvailable = Tesmar.InitDirectShow();
 }
 
 void EngineAudioTest::PumpMessages() {

@@ -31,10 +31,9 @@ class EngineAudioTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Installs the host made from `config`, initialises the engine in a 320 x 240 window and starts
-    // sound and music; `flags` are Initialize's.
+    // Installs the host made from `config` and initialises the engine in a 320 x 240 window, DirectX
+    // with its sound and music included; `flags` are Initialize's.
     void Start(uint32_t flags = 0);
-    void StartSoundAndMusic();
     // Lets `milliseconds` of virtual time pass (the host pulls the mix) and handles the window's messages.
     void Advance(int milliseconds);
     void PumpMessages();
@@ -53,6 +52,7 @@ class EngineAudioTest : public ::testing::Test {
     host::HeadlessConfig config;
     host::HeadlessHost* headless = nullptr;
     bool started = false;
+    bool initialized = false;  // what Initialize answered
 };
 
 }  // namespace engine_audio

@@ -210,35 +210,44 @@ TEST_F(MidiMusic, UnsupportedExtensionsAreRefusedWithABox) {
     EXPECT_EQ(music.kind, MusicQ::KindNone);
 }
 
-TEST_F(MidiMusic, DirectMusicStartFailuresAreReported) {
-    Start();
-    Tesmar.ShutDownDirectMusic();
+TEST_F(MidiMusic, DirectMusicStartFailuresAreLoggedAndMidiThenDoesNotLoad) {
     struct Case {
-        const char* call;
-        bool performanceKept;
+        const char* failingCall;  // null: a class that COM cannot create
+        const CLSID* missingClass;
     };
-    for (const Case c :
-         {Case{"IDirectMusicPerformance::Init", true}, Case{"IDirectMusicPerformance::AddPort", true}}) {
-        SCOPED_TRACE(c.call);
-        headless->~HeadlessHost();
-        host::HeadlessConfig failing = config;
-        failing.faults = {{c.call, 1, static_cast<int32_t>(E_FAIL), 1}};
-        new (headless) host::HeadlessHost(failing);
-        EXPECT_FALSE(Tesmar.InitDirectMusic());
-        EXPECT_EQ(Tesmar.GetMusicPerformance() != nullptr, c.performanceKept);
+    const Case cases[] = {{"IDirectMusicPerformance::Init", nullptr},
+                          {"IDirectMusicPerformance::AddPort", nullptr},
+                          {nullptr, &CLSID_DirectMusicPerformance},
+                          {nullptr, &CLSID_DirectMusicLoader}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failingCall != nullptr ? c.failingCall : "class");
+        if (c.failingCall != nullptr) {
+            config.faults = {{c.failingCall, 1, static_cast<int32_t>(E_FAIL), 1}};
+        } else {
+            config.faults.clear();
+            com_internal::UnregisterClassFactory(*c.missingClass);
+        }
+        config.boxAnswers = {host::BoxAnswer::Yes, host::BoxAnswer::Yes};
+        Start();
+        com_internal::RegisterClassFactory(CLSID_DirectMusicPerformance, dmusic_internal::CreatePerformance);
+        com_internal::RegisterClassFactory(CLSID_DirectMusicLoader, dmusic_internal::CreateLoader);
+        EXPECT_FALSE(initialized);
+        EXPECT_TRUE(LogHas("WinDX: DirectMusic init failed."));
+        EXPECT_TRUE(LogHas("WinDX: DirectShow init succeeded."));
         EXPECT_EQ(Tesmar.GetMusicLoader(), nullptr);
-        Tesmar.ShutDownDirectMusic();
+        audio_test::WriteFile(directory / "Piece.mid", audio_test::SustainedChord(120, 2, ChurchOrgan, {60}));
+        EXPECT_FALSE(music.Load("Piece.mid"));
+        Tesmar.PlayMusic(&music, 0, 1.0f, 0.0f, 1.0f, 1.0f);
+        EXPECT_EQ(BoxesContaining("Error: Attempting to play a music file that did not load properly."), 1);
+        // Without a performance the master settings are only remembered.
+        Tesmar.SetMusicTempo(2.0f);
+        Tesmar.PauseMusic();
+        Tesmar.ResumeMusic();
+        EXPECT_FLOAT_EQ(Tesmar.musicMasterTempo, 2.0f);
+        music.Unload();
+        TearDown();
+        SetUp();
     }
-    com_internal::UnregisterClassFactory(CLSID_DirectMusicLoader);
-    EXPECT_FALSE(Tesmar.InitDirectMusic());
-    EXPECT_NE(Tesmar.GetMusicPerformance(), nullptr);
-    com_internal::RegisterClassFactory(CLSID_DirectMusicLoader, dmusic_internal::CreateLoader);
-    Tesmar.ShutDownDirectMusic();
-    com_internal::UnregisterClassFactory(CLSID_DirectMusicPerformance);
-    EXPECT_FALSE(Tesmar.InitDirectMusic());
-    EXPECT_EQ(Tesmar.GetMusicPerformance(), nullptr);
-    com_internal::RegisterClassFactory(CLSID_DirectMusicPerformance, dmusic_internal::CreatePerformance);
-    EXPECT_TRUE(Tesmar.InitDirectMusic());
 }
 
 TEST_F(MidiMusic, AMusicObjectDestroyedWhilePlayingStopsWithAWarning) {

@@ -3,6 +3,7 @@
 // DirectSound's start, buffer creation and upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -212,28 +213,58 @@ TEST_F(SoundPlayback, WithoutSoundEveryCallDoesNothing) {
     EXPECT_TRUE(sound->NeedsUpload());
 }
 
-TEST_F(SoundPlayback, DirectSoundStartFailuresLeaveSoundOff) {
+TEST_F(SoundPlayback, DirectSoundStartFailuresAreReportedAndLeaveSoundOff) {
     struct Case {
         const char* call;
-        int state;
+        const char* errorLine;
     };
-    for (const Case c : {Case{"DirectSoundCreate", SOUNDINIT_FAILED},
-                         Case{"IDirectSound::SetCooperativeLevel", SOUNDCOOP_FAILED}}) {
+    for (const Case c :
+         {Case{"DirectSoundCreate", "Error: SOUNDINIT_FAILED (Unable to initialize Direct Sound)"},
+          Case{"IDirectSound::SetCooperativeLevel",
+               "Error: SOUNDCOOP_FAILED (Unable to set Direct Sound Cooperative Level)"}}) {
         SCOPED_TRACE(c.call);
         config.faults = {{c.call, 1, static_cast<int32_t>(DSERR_NODRIVER), 0}};
+        config.boxAnswers = {host::BoxAnswer::Yes, host::BoxAnswer::Yes};
         Start();
+        EXPECT_FALSE(initialized);
+        EXPECT_EQ(BoxesContaining(c.errorLine), 1);
+        EXPECT_TRUE(LogHas("WinDX: DirectSound init failed."));
         EXPECT_FALSE(Tesmar.soundReady);
         EXPECT_EQ(Tesmar.GetDirectSound(), nullptr);
         EXPECT_EQ(Tesmar.musicMasterVolume, 0.0f);
-        Tesmar.state = STATE_RUNNING;
-        EXPECT_FALSE(Tesmar.InitDirectSound());
-        EXPECT_EQ(Tesmar.GetState(), c.state);
+        // DirectMusic and DirectShow start regardless.
+        EXPECT_TRUE(LogHas("WinDX: DirectMusic init succeeded."));
+        EXPECT_TRUE(LogHas("WinDX: DirectShow init succeeded."));
         auto sound = Sine(0.5);
         Tesmar.PlaySoundEffect(sound.get(), 0, 1.0f, 0.0f, 1.0f);
         EXPECT_EQ(sound->GetBuffer(), nullptr);
+        EXPECT_FALSE(Tesmar.IsSoundPlaying(sound.get()));
+        sound.reset();
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(SoundPlayback, TheStartUpLogsEachSoundStepAndMovesTheLoadingScreenOn) {
+    Start();
+    EXPECT_TRUE(initialized);
+    const auto log = Log();
+    const auto at = [&log](const std::string& line) {
+        return std::find(log.begin(), log.end(), line) - log.begin();
+    };
+    EXPECT_LT(at("WinDX: DirectInput init succeeded."), at("WinDX: DirectSound init succeeded."));
+    EXPECT_LT(at("WinDX: DirectSound init succeeded."), at("WinDX: DirectMusic init succeeded."));
+    EXPECT_LT(at("WinDX: DirectMusic init succeeded."), at("WinDX: DirectShow init succeeded."));
+    EXPECT_LT(at("WinDX: DirectShow init succeeded."), static_cast<std::ptrdiff_t>(log.size()));
+    EXPECT_TRUE(Tesmar.soundReady);
+    EXPECT_TRUE(Tesmar.HasDirectShow());
+    EXPECT_FLOAT_EQ(Tesmar.musicMasterTempo, 1.0f);
+    EXPECT_FLOAT_EQ(Tesmar.musicMasterVolume, 1.0f);
+    Tesmar.CleanUp();
+    started = false;
+    EXPECT_EQ(Tesmar.GetDirectSound(), nullptr);
+    EXPECT_EQ(Tesmar.GetMusicPerformance(), nullptr);
+    EXPECT_EQ(Tesmar.GetMusicLoader(), nullptr);
 }
 
 TEST_F(SoundPlayback, BufferCreationFailuresAreLoggedByNameAndReported) {
