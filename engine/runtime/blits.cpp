@@ -65,7 +65,7 @@ void ClipPair(RECT& clipped, RECT& other, const RECT& bounds, bool scaled) {
 }  // namespace
 
 void WinDX::ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2) {
-    if (!OrderEdges(x1, x2) || !OrderEdges(y1, y2)) {
+    if (!OrderEdges(x1, x2) || !OrderEdges(y1, y2) || backBuffer == nullptr) {
         return;
     }
     UnlockBackBuffer();
@@ -83,9 +83,7 @@ void WinDX::ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2) {
         return;
     }
     ReportDirectDrawError(filled);
-    if (backBuffer != nullptr) {
-        FillByHand(*this, value, x1, y1, x2, y2);
-    }
+    FillByHand(*this, value, x1, y1, x2, y2);
 }
 
 int WinDX::BlitSurface(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, RECT* sourceRect,

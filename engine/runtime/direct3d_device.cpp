@@ -43,7 +43,8 @@ void MakeZBuffer() {
         DebugOutput.WriteLine("WinDX: Z-Buffering not supported.");
         return;
     }
-    if (FAILED(engine.backBuffer->AddAttachedSurface(engine.zBuffer))) {
+    // Without a back buffer (the display could not be set up) there is nothing to attach it to.
+    if (engine.backBuffer == nullptr || FAILED(engine.backBuffer->AddAttachedSurface(engine.zBuffer))) {
         DebugOutput.WriteLine("WinDX: Failed to attach z buffer.");
         return;
     }

@@ -1,5 +1,6 @@
-// DirectX start-up: COM, then DirectDraw, Direct3D and DirectInput in their fixed order with the
-// loading screen moving on after each, and the DirectDraw object itself with its video-memory check.
+// DirectX start-up: COM, then DirectDraw, Direct3D, DirectInput, DirectSound, DirectMusic and
+// DirectShow in their fixed order with the loading screen moving on after each, and the DirectDraw object
+// itself with its video-memory check.
 #include <cstdio>
 
 #include "engine/runtime/windx.h"

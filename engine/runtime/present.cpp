@@ -13,10 +13,14 @@ void RestoreLostDevice(WinDX& engine) {
     }
     engine.device3D->Release();
     engine.device3D = nullptr;
+    // A device that cannot be made again leaves the game drawing without one, so the failure's
+    // status code must not stop presentation.
+    const int runningState = engine.state;
     if (engine.CreateDevice3D(&engine.device3D, &engine.backBuffer)) {
         engine.device3D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
         DebugOutput.WriteLine("WinDX: The 3D rendering device has been lost and is now properly restored.");
     } else {
+        engine.state = runningState;
         DebugOutput.WriteLine("WinDX: The 3D rendering device has been lost and could NOT be restored.");
     }
 }

@@ -166,13 +166,15 @@ bool WinDX::LockBackBuffer() {
     if (backBufferLocked) {
         return true;
     }
+    if (backBuffer == nullptr) {
+        return false;
+    }
     if (sceneOpen) {
         EndScene();
     }
     DDSURFACEDESC2 desc{};
     desc.dwSize = DDSURFACEDESC2_SIZE32;
-    const HRESULT locked =
-        backBuffer != nullptr ? backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) : DDERR_INVALIDOBJECT;
+    const HRESULT locked = backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
     if (FAILED(locked)) {
         ReportDirectDrawError(locked);
         return false;

@@ -21,12 +21,21 @@ void ReleaseInputDevice(IDirectInputDevice*& device) {
     }
 }
 
+// The rebuild starts input afresh, and its first poll still sees Alt+Enter held down: that must
+// not switch again from inside the switch.
+bool toggling = false;
+
 }  // namespace
 
 bool WinDX::ToggleFullScreen() {
+    if (toggling) {
+        return false;
+    }
     DebugOutput.WriteLine("WindowsDX: Toggling full-screen mode...");
     displayRequest = fullScreen ? 0 : 1;
+    toggling = true;
     const bool result = ResetVideo();
+    toggling = false;
     SetInGameRun(false);
     GameDraw();
     return result;

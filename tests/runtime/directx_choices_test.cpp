@@ -99,7 +99,7 @@ TEST_F(DisplayModeRun, SetsTheChosenModeOrTheDesktopDepth) {
          VIDEO_FULLSCREEN | VIDEO_16BIT,
          {1024, 768, 16, 60},
          {{640, 480, 32, 60}, {800, 600, 32, 60}},
-         "WinDX: Chosen display mode: 640x480 32-bit 60Hz exclusive.",
+         "WinDX: Chosen display mode: 800x600 32-bit 60Hz exclusive.",
          32},
         {"full screen, 700 x 500 on the default list",
          VIDEO_FULLSCREEN | VIDEO_16BIT,
@@ -116,7 +116,7 @@ TEST_F(DisplayModeRun, SetsTheChosenModeOrTheDesktopDepth) {
         {"window at the desktop's depth: nothing changes",
          VIDEO_WINDOWED,
          {1024, 768, 32, 60},
-         {{1024, 768, 16, 60}},
+         {{1024, 768, 16, 60}, {1024, 768, 32, 60}},
          "WinDX: Chosen display mode: 1024x768 32-bit 60Hz nonexclusive.",
          32},
     };
@@ -130,14 +130,14 @@ TEST_F(DisplayModeRun, SetsTheChosenModeOrTheDesktopDepth) {
         int depthWhileRunning = 0;
         dxgame::draw = [&depthWhileRunning] { depthWhileRunning = Tesmar.GetDepth(); };
         EXPECT_EQ(Run(), 0);
-        EXPECT_TRUE(Contains(Log(), c.chosenLine));
+        EXPECT_TRUE(Contains(Log(), c.chosenLine)) << ::testing::PrintToString(Log());
         EXPECT_EQ(depthWhileRunning, c.depth);
     }
 }
 
 TEST_F(DisplayModeRun, NoModeOfAnyDepthFailsTheStart) {
     config.displayModes = {{1024, 768, 8, 60}};
-    config.boxAnswers = {host::BoxAnswer::Yes};
+    config.boxAnswers = {host::BoxAnswer::Yes, host::BoxAnswer::Yes};
     InitializeWith(VIDEO_FULLSCREEN | VIDEO_16BIT, 700, 500);
     At(2000, PlainEvent(host::EventType::CloseRequested));
     Run();

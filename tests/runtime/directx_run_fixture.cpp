@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/support/debug_log.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_internal.h"
 #include "unbuilt_services_stand_in.h"
@@ -105,6 +106,8 @@ int DirectXRun::Run() {
     headless = created.get();
     host::InstallHost(std::move(created));
     win32_internal::ResetWindowManager();
+    // An earlier run may have switched the display's depth; this one starts on the desktop's.
+    gdi_internal::SetDisplayDepth(0);
     static char programInstance;
     static char commandLine[1] = {'\0'};
     return WinMain(reinterpret_cast<HINSTANCE>(&programInstance), nullptr, commandLine, SW_SHOWNORMAL);
