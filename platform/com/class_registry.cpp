@@ -16,7 +16,6 @@ struct GuidOrder {
     bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
 
-// Never destroyed: objects may still be created while the program's globals are torn down.
 // The classes the platform's own stand-ins serve: DirectMusic's performance and loader, and
 // DirectShow's filter graph. Never destroyed: objects may be created while globals are torn down.
 std::map<GUID, ClassFactory, GuidOrder>& Registry() {

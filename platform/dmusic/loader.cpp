@@ -10,6 +10,7 @@
 #include "platform/dmusic/dmusic_internal.h"
 #include "platform/dmusic/segment.h"
 #include "platform/host/host.h"
+#include "platform/win32/win32_internal.h"
 
 namespace dmusic_internal {
 namespace {
@@ -19,30 +20,6 @@ constexpr size_t LargestMidiFile = 64u << 20;
 
 std::optional<HRESULT> InjectedFailure(std::string_view call) {
     return host::CurrentHost().InjectedFailure(call);
-}
-
-// Wide text as UTF-8, up to the first null or `limit` characters.
-std::string Narrow(const WCHAR* text, size_t limit) {
-    std::string out;
-    for (size_t i = 0; i < limit && text[i] != 0; ++i) {
-        const uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool IsAbsolute(const std::string& path) {
@@ -90,7 +67,7 @@ class Loader final : public IDirectMusicLoader {
         if (!(objectClass == GUID_DirectMusicAllTypes) && !(objectClass == CLSID_DirectMusicSegment)) {
             return S_OK;  // directories of classes this loader never loads change nothing
         }
-        searchDirectory = Narrow(path, DMUS_MAX_FILENAME);
+        searchDirectory = win32_internal::Utf8OfWide(path, DMUS_MAX_FILENAME);
         return S_OK;
     }
 
@@ -138,7 +115,7 @@ class Loader final : public IDirectMusicLoader {
   private:
     // A relative file name is taken inside the search directory; Windows names become Linux paths.
     std::string PathOf(const DMUS_OBJECTDESC& desc) const {
-        const std::string name = Narrow(desc.wszFileName, DMUS_MAX_FILENAME);
+        const std::string name = win32_internal::Utf8OfWide(desc.wszFileName, DMUS_MAX_FILENAME);
         if ((desc.dwValidData & DMUS_OBJ_FULLPATH) != 0 || IsAbsolute(name) || searchDirectory.empty()) {
             return crt::ResolvePath(name);
         }

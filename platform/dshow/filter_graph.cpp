@@ -30,14 +30,18 @@ constexpr int WidestPath = 260;
 
 std::mutex posterMutex;
 // The end of a piece is noticed where the audio is mixed, on the audio device's thread under the sdl
-// host, so the notification goes through USER's inbox for other threads. Never destroyed, like the mixer.
-WindowMessagePoster* windowMessagePoster = new WindowMessagePoster(win32_internal::PostFromAnyThread);
+// host, so the notification goes through USER's inbox for other threads. Never destroyed, like the mixer,
+// and made on first use, whatever the order in which the program's globals are made.
+WindowMessagePoster& Poster() {
+    static auto* poster = new WindowMessagePoster(win32_internal::PostFromAnyThread);
+    return *poster;
+}
 
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowMessagePoster poster;
     {
         std::lock_guard lock(posterMutex);
-        poster = *windowMessagePoster;
+        poster = Poster();
     }
     if (poster) {
         poster(window, message, wParam, lParam);
@@ -54,29 +58,6 @@ std::optional<HRESULT> InjectedFailure(std::string_view call) {
             return *failure;                        \
         }                                           \
     } while (false)
-
-std::string Narrow(LPCWSTR text) {
-    std::string out;
-    for (int i = 0; i < WidestPath && text[i] != 0; ++i) {
-        const uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 struct GraphEvent {
     LONG code;
@@ -236,7 +217,8 @@ class Graph {
 
     HRESULT RenderFile(LPCWSTR file) {
         std::vector<int16_t> frames;
-        const HRESULT decoded = DecodeAudioFile(crt::ResolvePath(Narrow(file)), frames);
+        const HRESULT decoded =
+            DecodeAudioFile(crt::ResolvePath(win32_internal::Utf8OfWide(file, WidestPath)), frames);
         if (FAILED(decoded)) {
             return decoded;
         }
@@ -463,7 +445,7 @@ HRESULT QueryGraph(const std::shared_ptr<Graph>& graph, REFIID riid, void** obje
 
 void SetWindowMessagePoster(WindowMessagePoster poster) {
     std::lock_guard lock(posterMutex);
-    *windowMessagePoster = std::move(poster);
+    Poster() = std::move(poster);
 }
 
 HRESULT CreateFilterGraph(REFIID riid, void** object) {

@@ -8,20 +8,24 @@ namespace host {
 namespace {
 
 // Deliberately never destroyed: game globals are destroyed after main returns and may still
-// reach the platform layer, which must find its host alive then.
-std::unique_ptr<Host>* currentHost = new std::unique_ptr<Host>();
+// reach the platform layer, which must find its host alive then. Made on first use, because game
+// globals may reach the layer from their constructors, before this file's globals are made.
+std::unique_ptr<Host>& Slot() {
+    static auto* slot = new std::unique_ptr<Host>();
+    return *slot;
+}
 
 }  // namespace
 
 Host& CurrentHost() {
-    if (!*currentHost) {
-        *currentHost = CreateHostFromEnvironment();
+    if (!Slot()) {
+        Slot() = CreateHostFromEnvironment();
     }
-    return **currentHost;
+    return *Slot();
 }
 
 void InstallHost(std::unique_ptr<Host> host) {
-    *currentHost = std::move(host);
+    Slot() = std::move(host);
 }
 
 }  // namespace host

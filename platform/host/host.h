@@ -63,6 +63,7 @@ enum class EventType {
     CloseRequested,  // the window's close button
     Moved,           // x, y: the client area's new top-left corner on the screen
     Resized,         // width, height: the client area's new size (the user dragged the frame)
+    Exposed,         // the window's picture was uncovered or spoilt and wants painting again
 };
 
 struct Event {

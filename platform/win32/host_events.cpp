@@ -218,6 +218,10 @@ void HandleHostEvent(const host::Event& event) {
         case host::EventType::Resized:
             HandleResize(event);
             break;
+        case host::EventType::Exposed:
+            // As on Windows: the window is invalidated and gets WM_PAINT once the queue is empty.
+            InvalidateWindow(window);
+            break;
         default:
             break;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/win32/win32_internal.h"
 
 namespace {
 
@@ -141,21 +142,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int count, LPSTR tex
     for (int i = 0; i < length; ++i) {
         const uint32_t code = static_cast<uint32_t>(wide[i]);
         if (codePage == CP_UTF8) {
-            if (code < 0x80) {
-                converted += static_cast<char>(code);
-            } else if (code < 0x800) {
-                converted += static_cast<char>(0xC0 | (code >> 6));
-                converted += static_cast<char>(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                converted += static_cast<char>(0xE0 | (code >> 12));
-                converted += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                converted += static_cast<char>(0x80 | (code & 0x3F));
-            } else {
-                converted += static_cast<char>(0xF0 | (code >> 18));
-                converted += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                converted += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                converted += static_cast<char>(0x80 | (code & 0x3F));
-            }
+            win32_internal::AppendUtf8(converted, code);
             continue;
         }
         int byte = -1;
@@ -189,3 +176,34 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int count, LPSTR tex
     std::memcpy(text, converted.data(), converted.size());
     return needed;
 }
+
+namespace win32_internal {
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    code &= 0x1FFFFF;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string Utf8OfWide(const WCHAR* text, size_t limit) {
+    std::string out;
+    for (size_t i = 0; text != nullptr && i < limit && text[i] != 0; ++i) {
+        AppendUtf8(out, static_cast<uint32_t>(text[i]));
+    }
+    return out;
+}
+
+}  // namespace win32_internal

@@ -3,6 +3,10 @@
 // Not for the engine: these are the seams between USER and DirectDraw, DirectInput and the tests.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "platform/host/host.h"
 #include "platform/win32/windows_types.h"
 
@@ -41,6 +45,12 @@ MouseMotion TakeMouseMotion();
 
 // Takes every waiting host event into the message queue now.
 void PumpHostEvents();
+
+// Wide text (a file name handed to DirectMusic or DirectShow) as the UTF-8 that Linux paths
+// use, up to the first null or `limit` characters.
+std::string Utf8OfWide(const WCHAR* text, size_t limit);
+// Appends one character, as UTF-8; values beyond Unicode's range are kept to its 21 bits.
+void AppendUtf8(std::string& out, uint32_t code);
 
 // Forgets every window, class, queued message and the cursor count, and reads the screen mode
 // from the current host again. For tests that install a host of their own.

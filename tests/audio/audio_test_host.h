@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/quiet_host.h"
 
 namespace audio_test {
 
-class AudioTestHost : public host::Host {
+class AudioTestHost : public testing_host::QuietHost {
   public:
     int64_t CounterFrequency() override { return 1000000; }
     int64_t CounterNow() override { return counter; }
@@ -20,24 +21,12 @@ class AudioTestHost : public host::Host {
 
     host::DisplayMode DesktopMode() override { return {640, 480, 32, 60}; }
     std::vector<host::DisplayMode> DisplayModes() override { return {DesktopMode()}; }
-    void ShowWindow(const host::WindowSpec&) override {}
-    void SetTitle(std::string_view) override {}
-    void HideWindow() override {}
-    void Present(const host::PixelView&) override {}
-    std::optional<host::Event> PollEvent() override { return std::nullopt; }
-    bool IsKeyDown(int) override { return false; }
-    bool IsMouseButtonDown(int) override { return false; }
-    void MousePosition(int& x, int& y) override { x = y = 0; }
-    void WarpMouse(int, int) override {}
-    void SetCursorVisible(bool) override {}
-    host::BoxAnswer ShowMessageBox(const host::BoxRequest&) override { return host::BoxAnswer::Ok; }
 
     bool OpenAudio(int sampleRate, host::AudioSource source) override;
     void CloseAudio() override;
 
     std::optional<int32_t> InjectedFailure(std::string_view call) override;
     bool TakeScheduledLoss(std::string_view kind) override;
-    bool IsQuirkEnabled(std::string_view) override { return false; }
 
     // The next `frames` stereo frames of the mix, interleaved left, right.
     std::vector<int16_t> Pull(int frames);

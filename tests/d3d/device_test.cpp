@@ -11,37 +11,20 @@
 #include "platform/d3d/d3d.h"
 #include "platform/d3d/surface_access.h"
 #include "platform/host/host.h"
+#include "platform/quiet_host.h"
 #include "raster_support.h"
 
 namespace {
 
 using namespace raster_test;
 
-class TestHost : public host::Host {
+class TestHost : public testing_host::QuietHost {
   public:
     host::Direct3DProfile profile;
     std::set<std::string> quirks;
     std::map<std::string, int32_t> failures;
     int scheduledDeviceLosses = 0;
 
-    int64_t CounterFrequency() override { return 1000; }
-    int64_t CounterNow() override { return 0; }
-    void Sleep(uint32_t) override {}
-    host::DisplayMode DesktopMode() override { return {}; }
-    std::vector<host::DisplayMode> DisplayModes() override { return {}; }
-    void ShowWindow(const host::WindowSpec&) override {}
-    void SetTitle(std::string_view) override {}
-    void HideWindow() override {}
-    void Present(const host::PixelView&) override {}
-    std::optional<host::Event> PollEvent() override { return std::nullopt; }
-    bool IsKeyDown(int) override { return false; }
-    bool IsMouseButtonDown(int) override { return false; }
-    void MousePosition(int& x, int& y) override { x = y = 0; }
-    void WarpMouse(int, int) override {}
-    void SetCursorVisible(bool) override {}
-    host::BoxAnswer ShowMessageBox(const host::BoxRequest&) override { return host::BoxAnswer::Ok; }
-    bool OpenAudio(int, host::AudioSource) override { return false; }
-    void CloseAudio() override {}
     std::optional<int32_t> InjectedFailure(std::string_view call) override {
         const auto found = failures.find(std::string(call));
         return found == failures.end() ? std::nullopt : std::optional<int32_t>(found->second);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ddraw_fixture.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace ddraw_test {
 namespace {
@@ -285,7 +286,8 @@ TEST_F(DirectDrawTest, GetDCWorksOnALockedSurfaceAndKeepsItBusyUntilReleased) {
     ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
     EXPECT_EQ(other->Blt(nullptr, surface, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
-    ddraw_internal::SetSurfaceDCProvider(nullptr, nullptr);
+    // Back to GDI's own contexts for the tests after this one.
+    ddraw_internal::SetSurfaceDCProvider(gdi_internal::CreateSurfaceDC, gdi_internal::ReleaseSurfaceDC);
 }
 
 }  // namespace

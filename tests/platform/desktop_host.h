@@ -4,34 +4,16 @@
 #include <memory>
 
 #include "platform/host/host.h"
+#include "platform/quiet_host.h"
 
 namespace test_support {
 
-class DesktopOnlyHost : public host::Host {
+class DesktopOnlyHost : public testing_host::QuietHost {
   public:
     explicit DesktopOnlyHost(host::DisplayMode desktop) : desktop(desktop) {}
 
-    int64_t CounterFrequency() override { return 1000; }
-    int64_t CounterNow() override { return 0; }
-    void Sleep(uint32_t) override {}
     host::DisplayMode DesktopMode() override { return desktop; }
     std::vector<host::DisplayMode> DisplayModes() override { return {desktop}; }
-    void ShowWindow(const host::WindowSpec&) override {}
-    void SetTitle(std::string_view) override {}
-    void HideWindow() override {}
-    void Present(const host::PixelView&) override {}
-    std::optional<host::Event> PollEvent() override { return std::nullopt; }
-    bool IsKeyDown(int) override { return false; }
-    bool IsMouseButtonDown(int) override { return false; }
-    void MousePosition(int& x, int& y) override { x = y = 0; }
-    void WarpMouse(int, int) override {}
-    void SetCursorVisible(bool) override {}
-    host::BoxAnswer ShowMessageBox(const host::BoxRequest&) override { return host::BoxAnswer::Ok; }
-    bool OpenAudio(int, host::AudioSource) override { return false; }
-    void CloseAudio() override {}
-    std::optional<int32_t> InjectedFailure(std::string_view) override { return std::nullopt; }
-    bool TakeScheduledLoss(std::string_view) override { return false; }
-    bool IsQuirkEnabled(std::string_view) override { return false; }
 
   private:
     host::DisplayMode desktop;

@@ -78,6 +78,7 @@ at 400 minimize
 at 410 restore
 at 500 move 30 40
 at 600 close
+at 650 expose
 )";
 
 TEST(HeadlessScript, ReadsEveryCommand) {
@@ -107,9 +108,9 @@ TEST(HeadlessScript, ReadsEveryCommand) {
     EXPECT_TRUE(config->quirks.contains("blend-modulate2x"));
 
     const std::vector<EventType> expected = {
-        EventType::KeyDown,    EventType::KeyUp,     EventType::MouseMove,     EventType::MouseButtonDown,
-        EventType::MouseWheel, EventType::FocusLost, EventType::FocusGained,   EventType::Minimized,
-        EventType::Restored,   EventType::Moved,     EventType::CloseRequested};
+        EventType::KeyDown,    EventType::KeyUp,     EventType::MouseMove,      EventType::MouseButtonDown,
+        EventType::MouseWheel, EventType::FocusLost, EventType::FocusGained,    EventType::Minimized,
+        EventType::Restored,   EventType::Moved,     EventType::CloseRequested, EventType::Exposed};
     ASSERT_EQ(config->events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(config->events[i].event.type, expected[i]) << "event " << i;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "quiet_host.h"
 
 namespace testing_host {
 
@@ -18,7 +19,7 @@ struct PresentedFrame {
     std::vector<uint8_t> pixels;  // rows of width * bytes per pixel, top row first
 };
 
-class TestHost : public host::Host {
+class TestHost : public QuietHost {
   public:
     host::DisplayMode desktop{1024, 768, 32, 0};
     std::vector<host::DisplayMode> modes;
@@ -33,22 +34,9 @@ class TestHost : public host::Host {
     void Sleep(uint32_t milliseconds) override { counter += frequency * milliseconds / 1000; }
     host::DisplayMode DesktopMode() override { return desktop; }
     std::vector<host::DisplayMode> DisplayModes() override { return modes; }
-    void ShowWindow(const host::WindowSpec&) override {}
-    void SetTitle(std::string_view) override {}
-    void HideWindow() override {}
     void Present(const host::PixelView& view) override;
-    std::optional<host::Event> PollEvent() override { return std::nullopt; }
-    bool IsKeyDown(int) override { return false; }
-    bool IsMouseButtonDown(int) override { return false; }
-    void MousePosition(int& x, int& y) override { x = y = 0; }
-    void WarpMouse(int, int) override {}
-    void SetCursorVisible(bool) override {}
-    host::BoxAnswer ShowMessageBox(const host::BoxRequest&) override { return host::BoxAnswer::Ok; }
-    bool OpenAudio(int, host::AudioSource) override { return false; }
-    void CloseAudio() override {}
     std::optional<int32_t> InjectedFailure(std::string_view call) override;
     bool TakeScheduledLoss(std::string_view kind) override;
-    bool IsQuirkEnabled(std::string_view) override { return false; }
 };
 
 // Installs a new test host as the current host and returns it.

@@ -208,6 +208,18 @@ TEST_F(WindowManager, FocusLossAndGainFromTheHost) {
     EXPECT_TRUE(win32_internal::HasFocus(window));
 }
 
+TEST_F(WindowManager, AnExposedWindowIsPaintedOnceAfterItsOtherMessages) {
+    Register();
+    HWND window = CreateShown();
+    PumpAll();
+    received.clear();
+    Give(EventType::Exposed);
+    Give(EventType::FocusLost);
+    PumpAll();
+    PumpAll();
+    EXPECT_EQ(Messages(window), (std::vector<UINT>{WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_PAINT}));
+}
+
 TEST_F(WindowManager, MinimiseGivesZeroHeightThenDeactivatesAndRestoreUndoesIt) {
     Register();
     HWND window = CreateShown();

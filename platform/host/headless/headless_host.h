@@ -70,7 +70,9 @@ struct HeadlessConfig {
 
     std::vector<FaultRule> faults;
     std::vector<ScheduledLoss> losses;
-    std::set<std::string, std::less<>> quirks;
+    std::set<std::string, std::less<>> quirks;  // "blend:<SRC>/<DEST>" or "blend:<mode>" (see d3d)
+
+    Direct3DProfile direct3D;  // the device types, z-buffer depths and texture caps Direct3D reports
 
     // 640x480, 800x600, 1024x768 at 16 bits, then the same at 32 bits, all at 60 Hz.
     static std::vector<DisplayMode> DefaultDisplayModes();
@@ -123,6 +125,7 @@ class HeadlessHost : public Host {
     std::optional<int32_t> InjectedFailure(std::string_view call) override;
     bool TakeScheduledLoss(std::string_view kind) override;
     bool IsQuirkEnabled(std::string_view quirk) override;
+    Direct3DProfile Direct3D() override { return config.direct3D; }
 
     // For tests: what the program did, and input given now rather than at a scripted time.
     const HeadlessConfig& Config() const { return config; }

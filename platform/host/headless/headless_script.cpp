@@ -1,7 +1,9 @@
 // Reads the headless host's plain-text script (format: README.md beside this file).
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +92,17 @@ class ScriptReader {
         } else if (command == "quirk") {
             Expect(words, 2, 2);
             config.quirks.insert(words[1]);
+        } else if (command == "d3d-devices") {
+            ReadDeviceTypes(words);
+        } else if (command == "d3d-zbuffers") {
+            ReadZBufferDepths(words);
+        } else if (command == "d3d-texture-caps") {
+            ReadTextureCaps(words);
+        } else if (command == "d3d-texture-size") {
+            Expect(words, 3, 3);
+            config.direct3D.minTextureSize = static_cast<int>(Number(words[1], 1, 65536));
+            config.direct3D.maxTextureSize =
+                static_cast<int>(Number(words[2], config.direct3D.minTextureSize, 65536));
         } else if (command == "at" || command == "frame") {
             Expect(words, 3, 6);
             const Trigger when = ReadTrigger(command, words[1]);
@@ -156,6 +169,60 @@ class ScriptReader {
         rule.code = static_cast<int32_t>(static_cast<uint32_t>(Number(words[3], INT32_MIN, UINT32_MAX)));
         rule.times = words.size() > 4 ? static_cast<int>(Number(words[4], 0, 1'000'000'000)) : 1;
         config.faults.push_back(rule);
+    }
+
+    // "none" alone stands for an empty list.
+    static bool IsNone(const std::vector<std::string>& words) {
+        return words.size() == 2 && words[1] == "none";
+    }
+
+    void ReadDeviceTypes(const std::vector<std::string>& words) {
+        Expect(words, 2, 100);
+        static const char* const kTypes[] = {"RGB", "HAL", "TnLHAL", "MMX", "Null"};
+        config.direct3D.deviceTypes.clear();
+        if (IsNone(words)) {
+            return;
+        }
+        for (size_t i = 1; i < words.size(); ++i) {
+            const auto known = std::find(std::begin(kTypes), std::end(kTypes), words[i]);
+            if (known == std::end(kTypes)) {
+                throw ScriptFault{"\"" + words[i] + "\" is not a device type (RGB, HAL, TnLHAL, MMX, Null)"};
+            }
+            config.direct3D.deviceTypes.emplace_back(*known);
+        }
+    }
+
+    void ReadZBufferDepths(const std::vector<std::string>& words) {
+        Expect(words, 2, 100);
+        config.direct3D.zBufferDepths.clear();
+        if (IsNone(words)) {
+            return;
+        }
+        for (size_t i = 1; i < words.size(); ++i) {
+            const int64_t bits = Number(words[i], 16, 32);
+            if (bits != 16 && bits != 24 && bits != 32) {
+                throw ScriptFault{"\"" + words[i] + "\" is not a z-buffer depth (16, 24, 32)"};
+            }
+            config.direct3D.zBufferDepths.push_back(static_cast<int>(bits));
+        }
+    }
+
+    void ReadTextureCaps(const std::vector<std::string>& words) {
+        Expect(words, 2, 3);
+        config.direct3D.texturesPowerOfTwo = false;
+        config.direct3D.texturesSquareOnly = false;
+        if (IsNone(words)) {
+            return;
+        }
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (words[i] == "pow2") {
+                config.direct3D.texturesPowerOfTwo = true;
+            } else if (words[i] == "squareonly") {
+                config.direct3D.texturesSquareOnly = true;
+            } else {
+                throw ScriptFault{"\"" + words[i] + "\" is not a texture cap (pow2, squareonly, none)"};
+            }
+        }
     }
 
     static Trigger ReadTrigger(const std::string& kind, const std::string& value) {
@@ -238,11 +305,9 @@ class ScriptReader {
         } else {
             expect(1, 1);
             static const std::pair<const char*, EventType> plain[] = {
-                {"focus-lost", EventType::FocusLost},
-                {"focus-gained", EventType::FocusGained},
-                {"minimize", EventType::Minimized},
-                {"restore", EventType::Restored},
-                {"close", EventType::CloseRequested}};
+                {"focus-lost", EventType::FocusLost}, {"focus-gained", EventType::FocusGained},
+                {"minimize", EventType::Minimized},   {"restore", EventType::Restored},
+                {"close", EventType::CloseRequested}, {"expose", EventType::Exposed}};
             for (const auto& [word, type] : plain) {
                 if (name == word) {
                     event.type = type;

@@ -467,6 +467,9 @@ class SdlHost : public Host {
             case SDL_WINDOWEVENT_CLOSE:
                 event.type = EventType::CloseRequested;
                 return event;
+            case SDL_WINDOWEVENT_EXPOSED:
+                event.type = EventType::Exposed;
+                return event;
             case SDL_WINDOWEVENT_MOVED:
                 event.type = EventType::Moved;
                 event.x = windowEvent.data1;
