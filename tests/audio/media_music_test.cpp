@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/media_maker.h"
+#include "audio/midi_maker.h"
 #include "engine/media/music.h"
 #include "engine/runtime/windx.h"
 #include "engine_audio_fixture.h"
@@ -140,6 +141,19 @@ TEST_P(MediaMusic, VolumeIsTheEnginesDecibelsTimesTheMasterVolumeAndPauseHolds) 
     EXPECT_EQ(Heard(Listen(300)), "...");
     Tesmar.ResumeMusic();
     EXPECT_EQ(Heard(Listen(200)), "##");
+}
+
+TEST_P(MediaMusic, TheExtensionAfterTheLastDotChoosesTheLoaderInAnyCase) {
+    Start();
+    const std::string spelled = std::string("My.Tune.v2.") + (GetParam().extension[0] == 'm' ? "Mp3" : "wMA");
+    fs::copy_file(Tune(), directory / spelled);
+    ASSERT_TRUE(music.Load(spelled.c_str()));
+    EXPECT_EQ(music.kind, MusicQ::KindMedia);
+    audio_test::WriteFile(directory / "Piece.MIDI", audio_test::SustainedChord(120, 1, 19, {60}));
+    ASSERT_TRUE(music.Load("Piece.MIDI"));
+    EXPECT_EQ(music.kind, MusicQ::KindMidi);
+    EXPECT_EQ(music.mediaControl, nullptr);  // the graph went with the reload
+    EXPECT_EQ(headless->BoxLog().size(), 0u);
 }
 
 TEST_P(MediaMusic, GraphFailuresAreLogged) {

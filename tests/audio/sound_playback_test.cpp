@@ -141,6 +141,21 @@ TEST_F(SoundPlayback, LoopsRepeatSeamlesslyAndOneShotsEndAndRewind) {
     EXPECT_LT(Rms(again, 0, 4420, SIZE_MAX), 1.0);
 }
 
+TEST_F(SoundPlayback, LoopWithoutRestartSwitchesAPlayingSoundToLoopingWhereItIs) {
+    Start();
+    auto sound = Sine(0.5);
+    Tesmar.PlaySoundEffect(sound.get(), 0, 1.0f, 0.0f, 1.0f);
+    Advance(300);
+    const DWORD before = PlayCursor(*sound);
+    Tesmar.PlaySoundEffect(sound.get(), SOUND_LOOP, 1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(PlayCursor(*sound), before);
+    const auto mix = Listen(1000);
+    EXPECT_NEAR(Rms(mix, 0, 0, SIZE_MAX), FullRms, FullRms * 0.01);
+    DWORD status = 0;
+    sound->GetBuffer()->GetStatus(&status);
+    EXPECT_EQ(status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING), DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+}
+
 TEST_F(SoundPlayback, IfLouderKeepsTheLouderSoundAndRestartRewinds) {
     Start();
     auto sound = Sine(1.0);
