@@ -1,5 +1,6 @@
-// DirectX start-up: COM, then DirectDraw, Direct3D and DirectInput in their fixed order with the
-// loading screen moving on after each, and the DirectDraw object itself with its video-memory check.
+// DirectX start-up: COM, then DirectDraw, Direct3D, DirectInput, DirectSound, DirectMusic and
+// DirectShow in their fixed order with the loading screen moving on after each, and the DirectDraw object
+// itself with its video-memory check.
 #include <cstdio>
 
 #include "engine/runtime/windx.h"
@@ -16,18 +17,21 @@ struct StartUpStep {
     const char* succeeded;
     const char* failed;
     int loadingPercent;
+    bool WinDX::*outcome;  // where the step's result is also kept, if anywhere
 };
 
-// The DirectSound, DirectMusic and DirectShow start-up steps are not built yet: their rows only
-// move the loading screen on (no start, no log line) until the sound and music playback fills in
-// InitDirectSound, InitDirectMusic and InitDirectShow with their own lines.
 constexpr StartUpStep StartUpSteps[] = {
-    {&WinDX::InitDirectDraw, "WinDX: DirectDraw init succeeded.", "WinDX: DirectDraw init failed.", 10},
-    {&WinDX::InitDirect3D, "WinDX: Direct3D init succeeded.", "WinDX: Direct3D init failed.", 20},
-    {&WinDX::InitDirectInput, "WinDX: DirectInput init succeeded.", "WinDX: DirectInput init failed.", 30},
-    {nullptr, nullptr, nullptr, 40},
-    {nullptr, nullptr, nullptr, 50},
-    {nullptr, nullptr, nullptr, 60},
+    {&WinDX::InitDirectDraw, "WinDX: DirectDraw init succeeded.", "WinDX: DirectDraw init failed.", 10,
+     nullptr},
+    {&WinDX::InitDirect3D, "WinDX: Direct3D init succeeded.", "WinDX: Direct3D init failed.", 20, nullptr},
+    {&WinDX::InitDirectInput, "WinDX: DirectInput init succeeded.", "WinDX: DirectInput init failed.", 30,
+     nullptr},
+    {&WinDX::InitDirectSound, "WinDX: DirectSound init succeeded.", "WinDX: DirectSound init failed.", 40,
+     nullptr},
+    {&WinDX::InitDirectMusic, "WinDX: DirectMusic init succeeded.", "WinDX: DirectMusic init failed.", 50,
+     nullptr},
+    {&WinDX::InitDirectShow, "WinDX: DirectShow init succeeded.", "WinDX: DirectShow init failed.", 60,
+     &WinDX::directShowAvailable},
 };
 
 void WarnAndLog(const char* text) {
@@ -47,11 +51,11 @@ bool WinDX::InitDirectX() {
     }
     bool result = true;
     for (const StartUpStep& step : StartUpSteps) {
-        if (step.start == nullptr) {
-            ShowLoading(step.loadingPercent);
-            continue;
+        const bool started = (this->*step.start)();
+        if (step.outcome != nullptr) {
+            this->*step.outcome = started;
         }
-        if ((this->*step.start)()) {
+        if (started) {
             DebugOutput.WriteLine(step.succeeded);
         } else {
             result = false;
