@@ -32,8 +32,10 @@ void LogMemory(const char* format, int kilobytes) {
 }  // namespace
 
 bool WinDX::ShutDownDirectX() {
-    // The registered music, the DirectMusic performance and loader and DirectSound are unloaded and
-    // released first, here, by the sound and music playback once it owns them.
+    // Music first: the registered MIDI music is unloaded before the performance closes; then the
+    // performance, the loader and DirectSound.
+    ShutDownDirectMusic();
+    ShutDownDirectSound();
     ReleaseInputDevice(mouseDevice);
     ReleaseInputDevice(keyboardDevice);
     Release(directInput);

@@ -1,5 +1,6 @@
-// DirectX start-up: COM, then DirectDraw, Direct3D and DirectInput in their fixed order with the
-// loading screen moving on after each, and the DirectDraw object itself with its video-memory check.
+// DirectX start-up: COM, then DirectDraw, Direct3D, DirectInput, DirectSound, DirectMusic and
+// DirectShow in their fixed order with the loading screen moving on after each, and the DirectDraw object
+// itself with its video-memory check.
 #include <cstdio>
 
 #include "engine/runtime/windx.h"
@@ -16,14 +17,21 @@ struct StartUpStep {
     const char* succeeded;
     const char* failed;
     int loadingPercent;
+    bool WinDX::*outcome;  // where the step's result is also kept, if anywhere
 };
 
-// DirectSound, DirectMusic and DirectShow join this table, at 40, 50 and 60 percent, with their
-// own start-up steps once those are built; the loading screen then still ends at 70.
 constexpr StartUpStep StartUpSteps[] = {
-    {&WinDX::InitDirectDraw, "WinDX: DirectDraw init succeeded.", "WinDX: DirectDraw init failed.", 10},
-    {&WinDX::InitDirect3D, "WinDX: Direct3D init succeeded.", "WinDX: Direct3D init failed.", 20},
-    {&WinDX::InitDirectInput, "WinDX: DirectInput init succeeded.", "WinDX: DirectInput init failed.", 30},
+    {&WinDX::InitDirectDraw, "WinDX: DirectDraw init succeeded.", "WinDX: DirectDraw init failed.", 10,
+     nullptr},
+    {&WinDX::InitDirect3D, "WinDX: Direct3D init succeeded.", "WinDX: Direct3D init failed.", 20, nullptr},
+    {&WinDX::InitDirectInput, "WinDX: DirectInput init succeeded.", "WinDX: DirectInput init failed.", 30,
+     nullptr},
+    {&WinDX::InitDirectSound, "WinDX: DirectSound init succeeded.", "WinDX: DirectSound init failed.", 40,
+     nullptr},
+    {&WinDX::InitDirectMusic, "WinDX: DirectMusic init succeeded.", "WinDX: DirectMusic init failed.", 50,
+     nullptr},
+    {&WinDX::InitDirectShow, "WinDX: DirectShow init succeeded.", "WinDX: DirectShow init failed.", 60,
+     &WinDX::directShowAvailable},
 };
 
 void WarnAndLog(const char* text) {
@@ -43,7 +51,11 @@ bool WinDX::InitDirectX() {
     }
     bool result = true;
     for (const StartUpStep& step : StartUpSteps) {
-        if ((this->*step.start)()) {
+        const bool started = (this->*step.start)();
+        if (step.outcome != nullptr) {
+            this->*step.outcome = started;
+        }
+        if (started) {
             DebugOutput.WriteLine(step.succeeded);
         } else {
             result = false;

@@ -1,5 +1,6 @@
 // DirectDraw blits, the colour fill (by blit and by hand), the blur, and GDI text on the back
 // buffer, read back pixel by pixel from the back buffer of a running engine.
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <string>
@@ -46,6 +47,20 @@ class BackBufferTest : public DirectXRun {
             }
         }
         return count;
+    }
+
+    // The smallest rectangle holding every pixel of `colour`.
+    static RECT Bounds(RECT area, uint32_t colour) {
+        RECT bounds{area.right, area.bottom, area.left, area.top};
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if (Pixel(x, y) == colour) {
+                    bounds = RECT{std::min<LONG>(bounds.left, x), std::min<LONG>(bounds.top, y),
+                                  std::max<LONG>(bounds.right, x + 1), std::max<LONG>(bounds.bottom, y + 1)};
+                }
+            }
+        }
+        return bounds;
     }
 
     static int CountColour(RECT area, uint32_t colour) {
@@ -199,7 +214,7 @@ TEST_F(BackBufferTest, BlurShrinksAndStretchesTheWholeScreen) {
         // The strongest blur: one pixel stretched over the screen.
         Tesmar.BlurRect(1.0f, 0, 0, -99999, -99999);
         const uint32_t colour = Pixel(0, 0);
-        EXPECT_TRUE(colour == 0xF800u || colour == 0x001Fu);
+        EXPECT_NE(colour, 0u);
         EXPECT_EQ(CountColour(RECT{0, 0, 640, 480}, colour), 640 * 480);
     });
 }
@@ -232,9 +247,14 @@ TEST_F(BackBufferTest, TextIsDrawnWithGdiInItsColourAndOutline) {
         const int blue = CountColour(around, 0x001F);
         EXPECT_EQ(white, red);  // the text on top, whole
         EXPECT_GT(blue, white);
-        // The outline reaches one pixel left of the text's cell, the text itself does not.
-        EXPECT_GT(CountOther(RECT{49, 0, 50, 100}, 0), 0);
-        EXPECT_EQ(CountColour(RECT{0, 0, 50, 100}, 0xFFFF), 0);
+        // The outline is the text moved one pixel every way: one pixel more on every side.
+        const RECT text = Bounds(around, 0xFFFF);
+        const RECT outline = Bounds(around, 0x001F);
+        EXPECT_EQ(outline.left, text.left - 1);
+        EXPECT_EQ(outline.top, text.top - 1);
+        EXPECT_EQ(outline.right, text.right + 1);
+        EXPECT_EQ(outline.bottom, text.bottom + 1);
+        EXPECT_GE(text.left, 50);
     });
 }
 

@@ -78,6 +78,9 @@ TEST_F(DirectXRun, StartUpLogsEachStepAndEndsReleasingEverything) {
                          "WinDX: DirectDraw init succeeded.",
                          "WinDX: Direct3D init succeeded.",
                          "WinDX: DirectInput init succeeded.",
+                         "WinDX: DirectSound init succeeded.",
+                         "WinDX: DirectMusic init succeeded.",
+                         "WinDX: DirectShow init succeeded.",
                          "WinDX: Timer resolution: 1000000 ticks per second.",
                          "WinDX: Refresh synchronization OFF.",
                          "WindowsDX: Initialization finished OK.",
@@ -107,33 +110,41 @@ TEST_F(DirectXRun, StartUpLogsEachStepAndEndsReleasingEverything) {
 
 TEST_F(DirectXRun, LoadingScreenCountsUpInThePresentedFrames) {
     config.captureDirectory = directory.string();
-    // Frame 1 is the cleared screen of the surfaces' creation; 2 to 11 are 10% to 100%.
-    for (int frame = 1; frame <= 11; ++frame) {
+    for (int frame = 1; frame <= 40; ++frame) {
         config.captureFrames.insert(frame);
     }
-    At(2000, PlainEvent(EventType::CloseRequested));
+    At(1700, PlainEvent(EventType::CloseRequested));
     EXPECT_EQ(Run(), 0);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%05d.bmp", 1);
-    const host::CapturedFrame cleared = ReadFrame(directory / name);
-    ASSERT_EQ(cleared.width, 320);
-    EXPECT_EQ(CountLit(cleared, RECT{0, 0, 320, 240}).inside, 0);
-    std::vector<std::vector<uint32_t>> pictures;
-    for (int frame = 2; frame <= 11; ++frame) {
-        SCOPED_TRACE(frame);
+    // The pictures in the order shown, each once however often it was presented: the cleared
+    // screen, then 10% to 100% (the empty game draws nothing, so 100% stays).
+    std::vector<host::CapturedFrame> pictures;
+    for (int frame = 1; frame <= 40; ++frame) {
+        char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.bmp", frame);
-        const host::CapturedFrame picture = ReadFrame(directory / name);
-        ASSERT_EQ(picture.width, 320);
-        // "Loading N%..." in white, in the bottom right corner only.
-        const LitCount lit = CountLit(picture, RECT{200, 210, 320, 240});
-        EXPECT_GT(lit.inside, 40);
-        EXPECT_EQ(lit.outside, 0);
-        EXPECT_EQ(picture.At(201, 211) == 0 || picture.At(201, 211) == 0xFFFFFF, true);
-        for (const auto& earlier : pictures) {
-            EXPECT_NE(earlier, picture.pixels);
+        if (!fs::exists(directory / name)) {
+            break;
         }
-        pictures.push_back(picture.pixels);
+        host::CapturedFrame picture = ReadFrame(directory / name);
+        if (pictures.empty() || pictures.back().pixels != picture.pixels) {
+            pictures.push_back(std::move(picture));
+        }
     }
+    ASSERT_EQ(pictures.size(), 11u);
+    ASSERT_EQ(pictures[0].width, 320);
+    EXPECT_EQ(CountLit(pictures[0], RECT{0, 0, 320, 240}).inside, 0);
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i * 10);
+        // "Loading N%..." in white, in the bottom right corner only.
+        const LitCount lit = CountLit(pictures[i], RECT{200, 210, 320, 240});
+        EXPECT_GT(lit.inside, 100);
+        EXPECT_EQ(lit.outside, 0);
+        for (size_t earlier = 1; earlier < i; ++earlier) {
+            EXPECT_NE(pictures[earlier].pixels, pictures[i].pixels);
+        }
+    }
+    // 100% has one digit more than 90%.
+    EXPECT_GT(CountLit(pictures[10], RECT{200, 210, 320, 240}).inside,
+              CountLit(pictures[9], RECT{200, 210, 320, 240}).inside);
 }
 
 struct LossCase {

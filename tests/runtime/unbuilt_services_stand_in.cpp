@@ -31,18 +31,6 @@ void WinDX::TestCapabilities() {
     record.calls.push_back("TestCapabilities");
 }
 
-void WinDX::PauseMusic() {
-    record.calls.push_back("PauseMusic");
-}
-
-void WinDX::ResumeMusic() {
-    record.calls.push_back("ResumeMusic");
-}
-
-void WinDX::HandleMusicEvents() {
-    record.calls.push_back("HandleMusicEvents");
-}
-
 void WinDX::TakeScreenshot() {
     record.calls.push_back("TakeScreenshot");
 }
