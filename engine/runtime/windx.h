@@ -11,9 +11,12 @@
 
 #include <cstdint>
 
+#include "platform/d3d/d3d.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/dinput/dinput.h"
 #include "platform/dinput/key_codes.h"
+#include "platform/dmusic/dmusic.h"
+#include "platform/dsound/dsound.h"
 #include "platform/win32/windows_types.h"
 
 // The game's callbacks: set up (must call Tesmar.Initialize first), one game cycle, one picture.
@@ -85,6 +88,14 @@ inline constexpr uint32_t RUN_BACKGROUND = 0x40000000;
 inline constexpr uint32_t RUN_NOALTENTER = 0x80000000;
 
 class DrawState;
+class SoundQ;
+class MusicQ;
+
+// The enumeration callbacks of the display-mode, device and z-buffer choice; they ignore their
+// context and work on Tesmar.
+HRESULT ChooseDisplayModeCallback(LPDDSURFACEDESC2 mode, LPVOID context);
+HRESULT ChooseDeviceCallback(char* description, char* name, D3DDEVICEDESC7* desc, void* context);
+HRESULT ChooseZBufferFormatCallback(DDPIXELFORMAT* format, void* context);
 
 class WinDX {
   public:
@@ -287,6 +298,69 @@ class WinDX {
     bool backBufferLocked{};
     int32_t memoryInUseKB{};
 
+    // ---- DirectDraw set-up, display modes, screen surfaces, Direct3D device, presentation,
+    // video reset and shut-down (directx_startup.cpp, display_modes.cpp, screen_surfaces.cpp,
+    // direct3d_device.cpp, present.cpp, refresh_sync.cpp, video_reset.cpp, cleanup.cpp) ----
+    bool InitDirectDraw();
+    bool SetDisplayMode();
+    int GetDepth() const { return colorDepth; }
+    bool IsValidDepth(int bits) const { return bits == 16 || bits == 24 || bits == 32; }
+    bool IsSoftwareOnly() const { return softwareOnly; }
+    bool CreateSurfaces();
+    bool LockBackBuffer();
+    void UnlockBackBuffer();
+    void ResetViewport();
+    void GetViewport(int* left, int* top, int* right, int* bottom) const;
+    bool InitDirect3D();
+    bool CreateDevice3D(IDirect3DDevice7** device, IDirectDrawSurface7** surface);
+    void SetMaxTextureSize(int size);
+    void EndScene();
+    void WaitForRaster();
+    void MeasureRefresh();
+    bool SetGameSize(int width, int height);
+    bool ResetVideo();
+    bool ShutDownDirectX();
+
+    // The back buffer's layout and colour format, read when the surfaces are made.
+    int32_t rowOffsets[4128]{};
+    int32_t pitchBytes{};
+    int32_t pitchPixels{};
+    int32_t redMask{};
+    int32_t greenMask{};
+    int32_t blueMask{};
+    int32_t redShift{};
+    int32_t greenShift{};
+    int32_t blueShift{};
+    int32_t redBits{};
+    int32_t greenBits{};
+    int32_t blueBits{};
+    int32_t redStep{};
+    int32_t greenStep{};
+    int32_t blueStep{};
+    uint8_t* lockedPixels{};
+    // The Direct3D object, the device drawing into the back buffer and its z-buffer.
+    IDirect3D7* direct3D{};
+    IDirect3DDevice7* device3D{};
+    IDirectDrawSurface7* zBuffer{};
+    bool zBufferAttached{};
+    DDPIXELFORMAT zBufferFormat{};
+    GUID chosenDeviceGuid{};
+    int32_t maxTextureWidth{};
+    int32_t maxTextureHeight{};
+    // The raster wait and the open scene.
+    int32_t scanlinesPerMs{};
+    bool sceneOpen{};
+    IDirect3DDevice7* sceneDevice{};
+    // The highest memoryInUseKB reached, kept by the image and sound memory accounting.
+    int32_t memoryPeakKB{};
+
+    // ---- DirectDraw blits, colour fill, blur and GDI text (blits.cpp, blur_and_text.cpp) ----
+    void ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2);
+    int BlitSurface(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, RECT* sourceRect,
+                    RECT* destinationRect, int opaque);
+    int ClipBlitRects(RECT* a, RECT* b, RECT* boundsA, RECT* boundsB);
+    void BlurRect(float amount, int x1, int y1, int x2, int y2);
+
     // ---- Drawing services the runtime uses (defined with the drawing layer) ----
     void ClearScreen();
     void DrawPlainText(int x, int y, const char* text, int r, int g, int b);
@@ -305,6 +379,56 @@ class WinDX {
     void HandleMusicEvents();
 
     bool soundReady{};
+
+    // ---- Sound effects (sound_playback.cpp) ----
+    bool InitDirectSound();
+    IDirectSound* GetDirectSound() const { return directSound; }
+    void PlaySoundEffect(SoundQ* sound, unsigned flags, float volume = 1.0f, float pan = 0.0f,
+                         float frequencyFactor = 1.0f);
+    void UploadSound(SoundQ* sound);
+    bool IsSoundPlaying(SoundQ* sound);
+    void RewindSound(SoundQ* sound);
+    void StopSound(SoundQ* sound);
+    int32_t VolumeToDecibels(float volume) const;
+    // Releases DirectSound (every buffer it made goes with it) at shut-down.
+    void ShutDownDirectSound();
+
+    IDirectSound* directSound{};
+
+    // ---- Image and sound memory accounting (memory_use.cpp) ----
+    // Adds to the kilobytes of image surfaces and sound buffers in use (memoryInUseKB) and keeps the
+    // peak (memoryPeakKB).
+    void AddMemoryUse(int kilobytes);
+
+    // ---- Music (music_playback.cpp; the focus and event handlers in music_events.cpp) ----
+    bool InitDirectMusic();
+    bool InitDirectShow();
+    void PlayMusic(MusicQ* music, int repeats = 0, float volume = 1.0f, float fade = 0.0f, float tempo = 1.0f,
+                   float pitch = 1.0f);
+    void StopMusic(MusicQ* music = nullptr, float fade = 0.0f);
+    void SetMusicVolume(MusicQ* music, float volume, float fade = 0.0f);
+    void SetMusicPitch(MusicQ* music, float pitch, float fade = 0.0f);
+    void SetMusicTempo(float tempo);
+    void SetMusicMasterVolume(float volume);
+    bool IsMusicPlaying(MusicQ* music);
+    void RegisterMusic(MusicQ* music);
+    // Takes a destroyed music object out of the register, so that shut-down does not touch it.
+    void UnregisterMusic(MusicQ* music);
+    IDirectMusicPerformance2* GetMusicPerformance() const { return musicPerformance; }
+    IDirectMusicLoader* GetMusicLoader() const { return musicLoader; }
+    bool HasDirectShow() const { return directShowAvailable; }
+    // Unloads the registered MIDI music, closes the performance and releases it and the loader.
+    void ShutDownDirectMusic();
+
+    static constexpr int MusicRegisterSize = 256;
+    float musicMasterTempo{};
+    float musicMasterVolume{};
+    MusicQ* currentMusic{};
+    bool directShowAvailable{};
+    IDirectMusicPerformance2* musicPerformance{};
+    IDirectMusicLoader* musicLoader{};
+    MusicQ* registeredMusic[MusicRegisterSize]{};
+    int32_t registeredMusicCount{};
 };
 
 extern WinDX Tesmar;
