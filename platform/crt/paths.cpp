@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -44,8 +45,8 @@ std::string MatchInDirectory(const fs::path& directory, const std::string& compo
     if (component == "." || component == ".." || fs::exists(directory / component, error)) {
         return component;
     }
-    for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, error), end;
+         !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
         if (EqualIgnoringCase(name, component)) {
             return name;
@@ -81,6 +82,8 @@ FILE* fopen(const char* windowsName, const char* mode) {
     return std::fopen(ResolvePath(windowsName).c_str(), linuxMode.c_str());
 }
 
-int remove(const char* windowsName) { return std::remove(ResolvePath(windowsName).c_str()); }
+int remove(const char* windowsName) {
+    return std::remove(ResolvePath(windowsName).c_str());
+}
 
 }  // namespace crt

@@ -17,6 +17,8 @@ int rand() {
     return static_cast<int>((randomState >> 16) & 0x7FFF);
 }
 
-void srand(unsigned int seed) { randomState = seed; }
+void srand(unsigned int seed) {
+    randomState = seed;
+}
 
 }  // namespace crt

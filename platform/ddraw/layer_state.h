@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/d3d/surface_access.h"
 #include "platform/ddraw/ddraw_internal.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -26,7 +27,7 @@ struct LayerState {
     bool exclusive = false;
     HWND exclusiveWindow = nullptr;
     const void* exclusiveOwner = nullptr;  // the DirectDraw object holding exclusive mode
-    Direct3DFactory direct3DFactory = nullptr;
+    Direct3DFactory direct3DFactory = d3d_internal::QueryDirect3D;
     WindowLocator windowLocator = LocateClientArea;
     SurfaceDCCreator createSurfaceDC = gdi_internal::CreateSurfaceDC;
     SurfaceDCReleaser releaseSurfaceDC = gdi_internal::ReleaseSurfaceDC;

@@ -79,6 +79,18 @@ struct Event {
     int height = 0;
 };
 
+// What Direct3D reports on this machine: the device types EnumDevices lists, in order ("RGB",
+// "HAL", "TnLHAL", "MMX", "Null"), the z-buffer depths EnumZBufferFormats lists, and the texture
+// rules and limits of GetCaps. Every listed type is served by the software rasteriser.
+struct Direct3DProfile {
+    std::vector<std::string> deviceTypes{"RGB", "HAL", "TnLHAL"};
+    std::vector<int> zBufferDepths{16, 24, 32};
+    bool texturesPowerOfTwo = false;
+    bool texturesSquareOnly = false;
+    int minTextureSize = 1;
+    int maxTextureSize = 2048;
+};
+
 enum class BoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 enum class BoxIcon { None, Error, Question, Warning, Information };
 enum class BoxAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
@@ -137,6 +149,8 @@ class Host {
     virtual bool TakeScheduledLoss(std::string_view kind) = 0;
     // Whether a named deliberate rendering fault is switched on.
     virtual bool IsQuirkEnabled(std::string_view quirk) = 0;
+    // The Direct3D devices and caps to report (the headless host lets a test choose).
+    virtual Direct3DProfile Direct3D() { return Direct3DProfile{}; }
 };
 
 // The current host: the one installed, or else the one TESMAR_HOST names ("sdl" by default),

@@ -166,7 +166,8 @@ constexpr WORD MAKEWORD(int low, int high) {
     return static_cast<WORD>((low & 0xFF) | ((high & 0xFF) << 8));
 }
 constexpr LPARAM MAKELPARAM(int low, int high) {
-    return static_cast<LPARAM>((static_cast<DWORD>(low) & 0xFFFF) | ((static_cast<DWORD>(high) & 0xFFFF) << 16));
+    return static_cast<LPARAM>((static_cast<DWORD>(low) & 0xFFFF) |
+                               ((static_cast<DWORD>(high) & 0xFFFF) << 16));
 }
 constexpr BYTE LOBYTE(uintptr_t value) {
     return static_cast<BYTE>(value & 0xFF);

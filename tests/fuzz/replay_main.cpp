@@ -28,7 +28,8 @@ void ReplayWithMutations(const std::vector<uint8_t>& seed) {
     Run(seed);
     const size_t steps = 64;
     for (size_t i = 0; i < steps; ++i) {
-        Run(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<ptrdiff_t>(seed.size() * i / steps)));
+        Run(std::vector<uint8_t>(seed.begin(),
+                                 seed.begin() + static_cast<ptrdiff_t>(seed.size() * i / steps)));
     }
     if (seed.empty()) {
         return;

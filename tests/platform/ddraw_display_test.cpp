@@ -32,8 +32,14 @@ TEST_F(DirectDrawTest, QueryInterfaceAnswersItselfAndPassesOtherInterfacesToDire
     ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw7, &object), DD_OK);
     EXPECT_EQ(object, directDraw);
     directDraw->Release();
-    const IID other{0xF5049E77, 0x4861, 0x11D2, {0xA4, 0x07, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
+    // IID_IDirect3D7 gives the platform's Direct3D object; an interface nobody serves gives nothing.
+    const IID direct3D{0xF5049E77, 0x4861, 0x11D2, {0xA4, 0x07, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
+    ASSERT_EQ(directDraw->QueryInterface(direct3D, &object), DD_OK);
+    ASSERT_NE(object, nullptr);
+    static_cast<IUnknown*>(object)->Release();
+    const IID other{0x12345678, 0x4861, 0x11D2, {0xA4, 0x07, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
     EXPECT_EQ(directDraw->QueryInterface(other, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
     ddraw_internal::SetDirect3DFactory(FakeDirect3DFactory);
     EXPECT_EQ(directDraw->QueryInterface(other, &object), E_NOINTERFACE);
     EXPECT_EQ(askedBy, directDraw);

@@ -44,4 +44,3 @@ TestHost& InstallTestHost() {
 }
 
 }  // namespace testing_host
-

@@ -1,0 +1,63 @@
+// The Direct3D 7 device: render and texture-stage states, scenes, clears and primitives drawn by
+// the software rasteriser into its DirectDraw surface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/d3d/d3d.h"
+#include "platform/d3d/raster/rasterizer.h"
+
+namespace d3d_internal {
+
+class Device final : public IDirect3DDevice7 {
+  public:
+    // A device of the given type on `surface`, using the z-buffer attached to it now.
+    Device(const GUID& type, IDirectDrawSurface7* surface);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetCaps(D3DDEVICEDESC7* desc) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override;
+    HRESULT SetViewport(D3DVIEWPORT7* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT7* viewport) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                  DWORD stencil) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
+                          DWORD flags) override;
+    HRESULT ValidateDevice(DWORD* passes) override;
+    HRESULT GetRenderTarget(IDirectDrawSurface7** surface) override;
+
+    // Fills the description of a device type as this rasteriser serves it.
+    static void Describe(const GUID& type, D3DDEVICEDESC7* desc);
+
+  protected:
+    ~Device() override;
+
+  private:
+    bool IsLost();
+    d3d_raster::RenderTarget Target() const;
+    d3d_raster::RasterState RasterStates() const;
+
+    GUID type_;
+    IDirectDrawSurface7* surface_ = nullptr;
+    IDirectDrawSurface7* zBuffer_ = nullptr;
+    IDirectDrawSurface7* texture_ = nullptr;
+    uint64_t lossCountAtCreation_ = 0;
+    bool lost_ = false;
+    bool inScene_ = false;
+    bool nullDevice_ = false;
+    D3DVIEWPORT7 viewport_{};
+    std::array<DWORD, kD3dRenderStateCount> renderStates_{};
+    std::array<std::array<DWORD, kD3dTextureStageStateCount>, kD3dTextureStages> stageStates_{};
+    // Blend quirks, asked of the host once per factor pair and scene: 0 unknown, 1 off, 2 on.
+    std::array<uint8_t, 16 * 16> blendQuirks_{};
+    d3d_raster::Rasterizer rasterizer_;
+};
+
+}  // namespace d3d_internal

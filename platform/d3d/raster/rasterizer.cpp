@@ -1,0 +1,378 @@
+// Triangle set-up: culling, guard-band clipping, snapping, attribute planes and the walk of
+// the triangle's rows by exact fixed-point edge functions; and the clears.
+#include "platform/d3d/raster/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/d3d/raster/pixel_layout.h"
+
+namespace d3d_raster {
+
+namespace {
+
+constexpr int kSubpixelBits = 8;
+constexpr int64_t kSubpixel = 1 << kSubpixelBits;
+// Vertices within this many pixels of the origin are rasterised as they are; beyond it the
+// triangle is clipped to it, which keeps every edge product within 64 bits.
+constexpr double kGuardBand = 16384.0;
+
+int64_t FloorDiv(int64_t numerator, int64_t denominator) {  // denominator > 0
+    int64_t quotient = numerator / denominator;
+    if ((numerator % denominator) != 0 && numerator < 0) {
+        --quotient;
+    }
+    return quotient;
+}
+
+// floor(m / d) for m moving by a constant step each row, without dividing per row.
+struct BoundWalker {
+    int64_t quotient = 0;
+    int64_t remainder = 0;
+    int64_t stepQuotient = 0;
+    int64_t stepRemainder = 0;
+    int64_t divisor = 1;
+
+    void Start(int64_t m, int64_t d, int64_t step) {
+        divisor = d;
+        quotient = FloorDiv(m, d);
+        remainder = m - quotient * d;
+        stepQuotient = FloorDiv(step, d);
+        stepRemainder = step - stepQuotient * d;
+    }
+    void Step() {
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++quotient;
+        }
+    }
+};
+
+struct Edge {
+    int64_t a = 0;  // coefficient of x (in subpixels)
+    int64_t b = 0;  // coefficient of y
+    int64_t x0 = 0;
+    int64_t y0 = 0;
+    int64_t threshold = 0;  // 0 on top and left edges, which own the pixels on them; else 1
+    BoundWalker walker;
+
+    // E(x, y) = b * (y - y0) + a * (x - x0) for the directed edge p -> q; positive inside.
+    void Set(int64_t px, int64_t py, int64_t qx, int64_t qy) {
+        const int64_t dx = qx - px;
+        const int64_t dy = qy - py;
+        a = -dy;
+        b = dx;
+        x0 = px;
+        y0 = py;
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        threshold = topLeft ? 0 : 1;
+    }
+    // The edge's value at pixel column 0 of row y.
+    int64_t AtRowStart(int y) const { return b * (static_cast<int64_t>(y) * kSubpixel - y0) - a * x0; }
+    void StartWalk(int y) {
+        const int64_t e = AtRowStart(y);
+        if (a > 0) {  // x >= ceil((threshold - e) / (256 a))
+            const int64_t d = a * kSubpixel;
+            walker.Start(threshold - e + d - 1, d, -b * kSubpixel);
+        } else if (a < 0) {  // x <= floor((e - threshold) / (-256 a))
+            const int64_t d = -a * kSubpixel;
+            walker.Start(e - threshold, d, b * kSubpixel);
+        }
+    }
+};
+
+bool Finite(const RasterVertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+double Sanitised(float value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+}  // namespace
+
+struct Rasterizer::ClipVertex {
+    double x = 0;
+    double y = 0;
+    double attributes[kAttributeCount] = {};
+};
+
+bool Rasterizer::Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture) {
+    target_ = target;
+    state_ = state;
+    ready_ = pipeline_.Prepare(target, state, texture);
+    const Viewport& viewport = state.viewport;
+    clipLeft_ = std::max(0, viewport.x);
+    clipTop_ = std::max(0, viewport.y);
+    clipRight_ = std::min(target.color.width, viewport.x + viewport.width);
+    clipBottom_ = std::min(target.color.height, viewport.y + viewport.height);
+    if (clipLeft_ >= clipRight_ || clipTop_ >= clipBottom_) {
+        ready_ = false;
+    }
+    return ready_;
+}
+
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                              bool flipWinding) {
+    if (!ready_ || !Finite(a) || !Finite(b) || !Finite(c)) {
+        return;
+    }
+    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+    if (area == 0) {
+        return;
+    }
+    // Positive area is clockwise on the screen (y grows downward).
+    const double windingArea = flipWinding ? -area : area;
+    if ((state_.cullMode == CullMode::CounterClockwise && windingArea < 0) ||
+        (state_.cullMode == CullMode::Clockwise && windingArea > 0)) {
+        return;
+    }
+
+    const RasterVertex* input[3] = {&a, &b, &c};
+    const bool perspective = state_.perspective && !(a.rhw == b.rhw && b.rhw == c.rhw);
+    const bool flatShade = state_.shadeMode == ShadeMode::Flat;
+    ClipVertex vertices[3];
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& in = *input[i];
+        // Flat shading takes every colour from the first vertex.
+        const uint32_t diffuse = flatShade ? a.diffuse : in.diffuse;
+        const uint32_t specular = flatShade ? a.specular : in.specular;
+        ClipVertex& out = vertices[i];
+        out.x = in.x;
+        out.y = in.y;
+        const double rhw = Sanitised(in.rhw, 1.0);
+        const double scale = perspective ? rhw : 1.0;
+        out.attributes[kZ] = Sanitised(in.z, 0.0);
+        out.attributes[kRhw] = rhw;
+        out.attributes[kU] = Sanitised(in.u, 0.0) * scale;
+        out.attributes[kV] = Sanitised(in.v, 0.0) * scale;
+        out.attributes[kB] = (diffuse & 0xFF) * scale;
+        out.attributes[kG] = ((diffuse >> 8) & 0xFF) * scale;
+        out.attributes[kR] = ((diffuse >> 16) & 0xFF) * scale;
+        out.attributes[kA] = (diffuse >> 24) * scale;
+        out.attributes[kSpecB] = (specular & 0xFF) * scale;
+        out.attributes[kSpecG] = ((specular >> 8) & 0xFF) * scale;
+        out.attributes[kSpecR] = ((specular >> 16) & 0xFF) * scale;
+    }
+    const bool flatColor = flatShade || (a.diffuse == b.diffuse && b.diffuse == c.diffuse &&
+                                         a.specular == b.specular && b.specular == c.specular);
+    flatColor_ = flatColor;
+    flatDiffuse_ = a.diffuse;
+    flatSpecular_ = a.specular;
+    perspective_ = perspective;
+    const int orientation = area > 0 ? 1 : -1;
+
+    bool inside = true;
+    for (const ClipVertex& v : vertices) {
+        inside = inside && std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand;
+    }
+    if (inside) {
+        DrawClipped(vertices[0], vertices[1], vertices[2], orientation);
+        return;
+    }
+
+    // Sutherland-Hodgman against the guard band's four sides. An intersection is computed from
+    // the edge's endpoints in a fixed order, so two triangles sharing an edge get the same point.
+    ClipVertex polygon[16];
+    ClipVertex next[16];
+    int count = 3;
+    std::copy(vertices, vertices + 3, polygon);
+    for (int side = 0; side < 4 && count >= 3; ++side) {
+        const auto distance = [side](const ClipVertex& v) {
+            switch (side) {
+                case 0:
+                    return v.x + kGuardBand;
+                case 1:
+                    return kGuardBand - v.x;
+                case 2:
+                    return v.y + kGuardBand;
+                default:
+                    return kGuardBand - v.y;
+            }
+        };
+        int produced = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& p = polygon[i];
+            const ClipVertex& q = polygon[(i + 1) % count];
+            const double dp = distance(p);
+            const double dq = distance(q);
+            if (dp >= 0) {
+                next[produced++] = p;
+            }
+            if ((dp >= 0) != (dq >= 0)) {
+                const bool pFirst = p.x < q.x || (p.x == q.x && p.y < q.y);
+                const ClipVertex& from = pFirst ? p : q;
+                const ClipVertex& to = pFirst ? q : p;
+                const double dFrom = pFirst ? dp : dq;
+                const double dTo = pFirst ? dq : dp;
+                const double t = dFrom / (dFrom - dTo);
+                ClipVertex& cut = next[produced++];
+                cut.x = from.x + (to.x - from.x) * t;
+                cut.y = from.y + (to.y - from.y) * t;
+                for (int k = 0; k < kAttributeCount; ++k) {
+                    cut.attributes[k] = from.attributes[k] + (to.attributes[k] - from.attributes[k]) * t;
+                }
+            }
+        }
+        count = produced;
+        std::copy(next, next + count, polygon);
+    }
+    for (int i = 1; i + 1 < count; ++i) {
+        DrawClipped(polygon[0], polygon[i], polygon[i + 1], orientation);
+    }
+}
+
+void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation) {
+    const ClipVertex* v[3] = {&a, &b, &c};
+    int64_t x[3];
+    int64_t y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = std::llround(v[i]->x * kSubpixel);
+        y[i] = std::llround(v[i]->y * kSubpixel);
+    }
+    int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    // Snapping may flatten a sliver or turn it over: it then covers no pixel centre.
+    if (area == 0 || (area > 0) != (orientation > 0)) {
+        return;
+    }
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+
+    const int64_t minX = std::min({x[0], x[1], x[2]});
+    const int64_t maxX = std::max({x[0], x[1], x[2]});
+    const int64_t minY = std::min({y[0], y[1], y[2]});
+    const int64_t maxY = std::max({y[0], y[1], y[2]});
+    const int columnStart =
+        static_cast<int>(std::max<int64_t>(clipLeft_, FloorDiv(minX + kSubpixel - 1, kSubpixel)));
+    const int columnEnd = static_cast<int>(std::min<int64_t>(clipRight_ - 1, FloorDiv(maxX, kSubpixel)));
+    const int rowStart =
+        static_cast<int>(std::max<int64_t>(clipTop_, FloorDiv(minY + kSubpixel - 1, kSubpixel)));
+    const int rowEnd = static_cast<int>(std::min<int64_t>(clipBottom_ - 1, FloorDiv(maxY, kSubpixel)));
+    if (columnStart > columnEnd || rowStart > rowEnd) {
+        return;
+    }
+
+    // Attribute planes from the snapped positions.
+    AttributePlanes planes;
+    const double px[3] = {x[0] / double(kSubpixel), x[1] / double(kSubpixel), x[2] / double(kSubpixel)};
+    const double py[3] = {y[0] / double(kSubpixel), y[1] / double(kSubpixel), y[2] / double(kSubpixel)};
+    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    for (int k = 0; k < kAttributeCount; ++k) {
+        const double a0 = v[0]->attributes[k];
+        const double d1 = v[1]->attributes[k] - a0;
+        const double d2 = v[2]->attributes[k] - a0;
+        const double dx = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / det;
+        const double dy = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / det;
+        planes.dx[k] = dx;
+        planes.dy[k] = dy;
+        planes.c[k] = a0 - dx * px[0] - dy * py[0];
+    }
+
+    bool minified = false;
+    if (pipeline_.Textured()) {
+        // Texels per pixel at the centroid decides between the magnification and minification
+        // filters.
+        const double cx = (px[0] + px[1] + px[2]) / 3;
+        const double cy = (py[0] + py[1] + py[2]) / 3;
+        double dudx = planes.dx[kU], dudy = planes.dy[kU], dvdx = planes.dx[kV], dvdy = planes.dy[kV];
+        if (perspective_) {
+            const double rhw = planes.c[kRhw] + planes.dx[kRhw] * cx + planes.dy[kRhw] * cy;
+            const double u = (planes.c[kU] + planes.dx[kU] * cx + planes.dy[kU] * cy) / rhw;
+            const double vv = (planes.c[kV] + planes.dx[kV] * cx + planes.dy[kV] * cy) / rhw;
+            dudx = (planes.dx[kU] - u * planes.dx[kRhw]) / rhw;
+            dudy = (planes.dy[kU] - u * planes.dy[kRhw]) / rhw;
+            dvdx = (planes.dx[kV] - vv * planes.dx[kRhw]) / rhw;
+            dvdy = (planes.dy[kV] - vv * planes.dy[kRhw]) / rhw;
+        }
+        const double texelArea =
+            std::fabs(dudx * dvdy - dudy * dvdx) * pipeline_.TextureWidth() * pipeline_.TextureHeight();
+        minified = texelArea > 1.0 + 1e-9;
+    }
+    pipeline_.SetTriangle(planes, flatColor_, flatDiffuse_, flatSpecular_, perspective_, minified);
+
+    Edge edges[3];
+    edges[0].Set(x[0], y[0], x[1], y[1]);
+    edges[1].Set(x[1], y[1], x[2], y[2]);
+    edges[2].Set(x[2], y[2], x[0], y[0]);
+    for (Edge& edge : edges) {
+        edge.StartWalk(rowStart);
+    }
+    for (int row = rowStart; row <= rowEnd; ++row) {
+        int64_t left = columnStart;
+        int64_t right = columnEnd;
+        bool empty = false;
+        for (Edge& edge : edges) {
+            if (edge.a > 0) {
+                left = std::max(left, edge.walker.quotient);
+            } else if (edge.a < 0) {
+                right = std::min(right, edge.walker.quotient);
+            } else if (edge.AtRowStart(row) < edge.threshold) {
+                empty = true;
+            }
+            if (edge.a != 0) {
+                edge.walker.Step();
+            }
+        }
+        if (!empty && left <= right) {
+            pipeline_.DrawSpan(row, static_cast<int>(left), static_cast<int>(right - left + 1));
+        }
+    }
+}
+
+void ClearColor(const ddraw_internal::SurfaceMemory& surface, const Viewport& rect, uint32_t argb) {
+    const PixelLayout layout = LayoutOf(surface);
+    if (layout == PixelLayout::Unsupported || surface.bits == nullptr) {
+        return;
+    }
+    const int left = std::max(0, rect.x);
+    const int top = std::max(0, rect.y);
+    const int right = std::min(surface.width, rect.x + rect.width);
+    const int bottom = std::min(surface.height, rect.y + rect.height);
+    const uint32_t packed = PackArgb(layout, argb);
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* row = surface.bits + static_cast<ptrdiff_t>(y) * surface.pitch;
+        if (IsSixteenBit(layout)) {
+            uint16_t* pixels = reinterpret_cast<uint16_t*>(row);
+            std::fill(pixels + left, pixels + std::max(left, right), static_cast<uint16_t>(packed));
+        } else {
+            uint32_t* pixels = reinterpret_cast<uint32_t*>(row);
+            std::fill(pixels + left, pixels + std::max(left, right), packed);
+        }
+    }
+}
+
+void ClearDepth(const RenderTarget& target, const Viewport& rect, float z) {
+    const ddraw_internal::SurfaceMemory& depth = target.depth;
+    if (depth.bits == nullptr || target.depthBits <= 0) {
+        return;
+    }
+    const int left = std::max(0, rect.x);
+    const int top = std::max(0, rect.y);
+    const int right = std::min(depth.width, rect.x + rect.width);
+    const int bottom = std::min(depth.height, rect.y + rect.height);
+    const double clamped = z > 0 ? (z < 1 ? z : 1.0) : 0.0;
+    const double scale =
+        target.depthBits >= 32 ? 4294967295.0 : static_cast<double>((1ull << target.depthBits) - 1);
+    const uint32_t value = static_cast<uint32_t>(clamped * scale + 0.5);
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* row = depth.bits + static_cast<ptrdiff_t>(y) * depth.pitch;
+        if (depth.bitsPerPixel == 16) {
+            uint16_t* cells = reinterpret_cast<uint16_t*>(row);
+            std::fill(cells + left, cells + std::max(left, right), static_cast<uint16_t>(value));
+        } else {
+            uint32_t* cells = reinterpret_cast<uint32_t*>(row);
+            std::fill(cells + left, cells + std::max(left, right), value);
+        }
+    }
+}
+
+}  // namespace d3d_raster

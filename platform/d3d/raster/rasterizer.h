@@ -1,0 +1,53 @@
+// The software rasteriser: draws pre-transformed triangles into a surface by Direct3D 7's rules
+// and clears colour and depth.
+//
+// Coverage: pixel centres sit at integer vertex coordinates; vertices snap to 1/256 pixel; a
+// pixel is drawn when its centre is inside the triangle or on a top or left edge, so triangles
+// that share an edge neither leave a gap nor draw a pixel twice. Pixels are limited to the
+// viewport and the target. Vertices beyond a guard band (far off screen, or huge after a w
+// near zero) are clipped to it first; non-finite vertices drop the triangle.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d/raster/raster_types.h"
+#include "platform/d3d/raster/span_pipeline.h"
+
+namespace d3d_raster {
+
+class Rasterizer {
+  public:
+    // Starts a batch of triangles under these states; false when the target or texture layout
+    // is not one the rasteriser handles (nothing is then drawn).
+    bool Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture);
+
+    // Draws one triangle, culled by its winding as the cull mode says. `flipWinding` reverses
+    // the winding used for culling (every other triangle of a strip).
+    void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      bool flipWinding = false);
+
+  private:
+    struct ClipVertex;
+    void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation);
+
+    RenderTarget target_{};
+    RasterState state_{};
+    SpanPipeline pipeline_;
+    bool ready_ = false;
+    bool flatColor_ = false;
+    bool perspective_ = false;
+    uint32_t flatDiffuse_ = 0;
+    uint32_t flatSpecular_ = 0;
+    int clipLeft_ = 0;
+    int clipTop_ = 0;
+    int clipRight_ = 0;   // exclusive
+    int clipBottom_ = 0;  // exclusive
+};
+
+// Fills the rectangle (clipped to the surface) with a colour packed into the surface's layout.
+void ClearColor(const ddraw_internal::SurfaceMemory& surface, const Viewport& rect, uint32_t argb);
+
+// Fills the rectangle of the target's z-buffer with depth z (0..1).
+void ClearDepth(const RenderTarget& target, const Viewport& rect, float z);
+
+}  // namespace d3d_raster

@@ -1,0 +1,122 @@
+// The per-pixel work of one draw, run over horizontal spans that the triangle setup finds.
+//
+// A span is processed in chunks through small arrays that stay in the first-level cache:
+// texel coordinates, texture samples, the stage-0 result, the kill mask (colour key, alpha
+// test, depth), and finally the blend into the target. Each step is a function chosen once per
+// draw from the states, so the common combinations (bilinear modulated textures, alpha and
+// additive blends, flat fills, z) run loops without per-pixel state tests.
+//
+// Channel values between the steps are 8.8 fixed point (255.0 is 0xFF00), so the only rounding
+// to 8 bits is the blend's, before the value is quantised to the target.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d/raster/pixel_layout.h"
+#include "platform/d3d/raster/raster_types.h"
+
+namespace d3d_raster {
+
+// One pixel's channels in 8.8 fixed point.
+struct Wide {
+    uint16_t b, g, r, a;
+};
+constexpr uint32_t kWideOne = 0xFF00;
+
+// The attributes the triangle setup interpolates, as planes a(x, y) = c + dx * x + dy * y.
+// With perspective the ones after Rhw are premultiplied by rhw.
+enum Attribute { kZ, kRhw, kU, kV, kB, kG, kR, kA, kSpecB, kSpecG, kSpecR, kAttributeCount };
+struct AttributePlanes {
+    double c[kAttributeCount];
+    double dx[kAttributeCount];
+    double dy[kAttributeCount];
+};
+
+constexpr int kChunk = 128;
+
+class SpanPipeline {
+  public:
+    // Chooses the steps for a draw; false when a surface has a layout this code cannot handle.
+    bool Prepare(const RenderTarget& target, const RasterState& state, const RasterTexture* texture);
+
+    // Per triangle: its planes; when its colours are the same everywhere, those colours
+    // (0xAARRGGBB) in place of the colour planes; whether it needs perspective division; and
+    // whether its texture is minified (choosing the filter).
+    void SetTriangle(const AttributePlanes& planes, bool flatColor, uint32_t flatDiffuse,
+                     uint32_t flatSpecular, bool perspective, bool minified);
+
+    // Draws pixels x .. x + count - 1 of row y.
+    void DrawSpan(int y, int x, int count);
+
+    bool Textured() const { return textured_; }
+    int TextureWidth() const { return texWidth_; }
+    int TextureHeight() const { return texHeight_; }
+
+    struct Sampler;
+    struct Writer;
+    using SampleFn = void (*)(const Sampler&, const int32_t* s, const int32_t* t, int n, Wide* out,
+                              uint8_t* live, bool& killed);
+    using CombineFn = void (*)(SpanPipeline&, int n);
+    using WriteFn = void (*)(const Writer&, int x, int y, int n, const Wide* src, const uint8_t* live);
+
+    struct Sampler {
+        const uint8_t* bits = nullptr;
+        int pitch = 0;
+        int width = 0;
+        int height = 0;
+        TextureAddress addressU = TextureAddress::Clamp;
+        TextureAddress addressV = TextureAddress::Clamp;
+        bool keyed = false;
+        uint32_t keyLow = 0;
+        uint32_t keyHigh = 0;
+    };
+    struct Writer {
+        uint8_t* bits = nullptr;
+        int pitch = 0;
+        bool dither = false;
+        bool destHasAlpha = false;
+        BlendFactor src = BlendFactor::One;
+        BlendFactor dest = BlendFactor::Zero;
+    };
+
+    // Buffers of the chunk being drawn (public for the step functions).
+    int32_t s_[kChunk];
+    int32_t t_[kChunk];
+    Wide tex_[kChunk];
+    Wide diffuse_[kChunk];
+    Wide specular_[kChunk];
+    Wide src_[kChunk];
+    uint8_t live_[kChunk];
+    Wide flatDiffuse_{};
+    Wide flatSpecular_{};
+    bool flatColor_ = true;
+    const RasterState* state_ = nullptr;
+
+  private:
+    void GenerateCoordinates(int x, int y, int n);
+    void GenerateColors(int x, int y, int n);
+    bool TestAlpha(int n);
+    bool TestDepth(int x, int y, int n);
+
+    RenderTarget target_{};
+    RasterState states_{};
+    Sampler sampler_{};
+    Writer writer_{};
+    SampleFn samplePoint_ = nullptr;
+    SampleFn sampleLinear_ = nullptr;
+    SampleFn sample_ = nullptr;
+    CombineFn combine_ = nullptr;
+    WriteFn write_ = nullptr;
+    WriteFn fillWrite_ = nullptr;
+    AttributePlanes planes_{};
+    bool textured_ = false;
+    bool linear_ = false;
+    bool perspective_ = false;
+    bool depthTest_ = false;
+    bool depthWrite_ = false;
+    int texWidth_ = 0;
+    int texHeight_ = 0;
+    double depthScale_ = 0;
+};
+
+}  // namespace d3d_raster
