@@ -93,8 +93,28 @@ bool WinDX::Present() {
     return true;
 }
 
+template <typename Object>
+void ReleaseAndForget(Object*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// Releases what this stand-in and the input start-up created.
 bool WinDX::CleanUp() {
     record.calls.push_back("CleanUp");
+    if (keyboardDevice != nullptr) {
+        keyboardDevice->Unacquire();
+    }
+    if (mouseDevice != nullptr) {
+        mouseDevice->Unacquire();
+    }
+    ReleaseAndForget(keyboardDevice);
+    ReleaseAndForget(mouseDevice);
+    ReleaseAndForget(directInput);
+    ReleaseAndForget(backBuffer);
+    ReleaseAndForget(directDraw);
     return true;
 }
 

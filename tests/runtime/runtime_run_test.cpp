@@ -700,10 +700,12 @@ TEST_F(RuntimeRun, MessageBoxesDarkenThePictureAndMapTheirAnswers) {
         config.boxLogPath = (directory / "boxes.txt").string();
         config.boxAnswers = {c.answer};
         int result = -99;
-        game::init = [&] {
-            Tesmar.Initialize("Test Game", Windowed16 | RUN_NOCONFIRMQUIT, 320, 240, 60);
-            result = c.show();
-            Tesmar.RequestExit(false);
+        game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOCONFIRMQUIT, 320, 240, 60); };
+        game::run = [&] {
+            if (result == -99) {
+                result = c.show();
+                Tesmar.RequestExit(false);
+            }
         };
         EXPECT_EQ(Run(), 0);
         SCOPED_TRACE(c.box);
