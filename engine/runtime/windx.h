@@ -325,6 +325,12 @@ class WinDX {
 
     IDirectSound* directSound{};
 
+    // ---- Image and sound memory accounting (memory_use.cpp) ----
+    // Kilobytes of image surfaces and sound buffers in use (memoryInUseKB above) and their peak.
+    void AddMemoryUse(int kilobytes);
+
+    int32_t memoryPeakKB{};
+
     // ---- Music (music_playback.cpp; the focus and event handlers in music_events.cpp) ----
     bool InitDirectMusic();
     bool InitDirectShow();

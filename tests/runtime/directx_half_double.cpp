@@ -166,18 +166,6 @@ void WinDX::DrawMessageBackdrop(float, float, int redMin, int redMax, int greenM
     record.calls.push_back(line);
 }
 
-void WinDX::PauseMusic() {
-    record.calls.push_back("PauseMusic");
-}
-
-void WinDX::ResumeMusic() {
-    record.calls.push_back("ResumeMusic");
-}
-
-void WinDX::HandleMusicEvents() {
-    record.calls.push_back("HandleMusicEvents");
-}
-
 void WinDX::TakeScreenshot() {
     record.calls.push_back("TakeScreenshot");
 }
