@@ -72,6 +72,7 @@ void ResetGame();
 // The sounds the rules play: game over (without restart), a match (poof) and a landing without a
 // match (stick), these two restarted from the beginning; all at full volume, centred.
 enum class RulesSound { GameOver, Poof, Stick };
-// Plays one of the rules' sounds at a frequency factor (1 plays at the recorded rate). Defined with the
-// game's media, which own the sounds; the rules call nothing else to make a sound.
+// Plays one of the rules' sounds through the engine at a frequency factor (1 plays at the recorded
+// rate). The rules make every sound through this one call (puzzle_sounds.cpp), so that their tests
+// can hear what the rules ask for without starting DirectSound.
 void PlayRulesSound(RulesSound sound, float frequency);

@@ -91,6 +91,7 @@ void DropStepNow() {
 
 }  // namespace puzzle_test
 
+// Stands in for the game's sounds: the rules' tests hear what is asked for, not DirectSound.
 void PlayRulesSound(RulesSound sound, float frequency) {
     puzzle_test::playedSounds.emplace_back(sound, frequency);
 }
