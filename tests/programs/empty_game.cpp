@@ -2,7 +2,9 @@
 // exit through the platform's main(), driven by a headless script.
 #include "engine/runtime/windx.h"
 
-void GameInit() { Tesmar.Initialize("Empty Game", VIDEO_16BIT | VIDEO_WINDOWED, 320, 240, 60); }
+void GameInit() {
+    Tesmar.Initialize("Empty Game", VIDEO_16BIT | VIDEO_WINDOWED, 320, 240, 60);
+}
 
 void GameRun() {}
 

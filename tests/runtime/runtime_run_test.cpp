@@ -756,4 +756,52 @@ TEST_F(RuntimeRun, MovingTheWindowDiscardsTheNextPollsMouseMovement) {
     EXPECT_EQ(movements.size(), 1u);
 }
 
+TEST_F(RuntimeRun, FailedWindowStepIsReportedAndTheGameRunsUndrawn) {
+    config.faults.push_back({"RegisterClassA", 1, 0, 1});
+    config.boxAnswers = {BoxAnswer::Yes};
+    // Without a window nothing ever gives the game the focus: only a background game runs on.
+    game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_BACKGROUND, 320, 240, 60); };
+    int cycles = 0;
+    int draws = 0;
+    game::run = [&cycles] {
+        if (++cycles == 30) {
+            PostQuitMessage(0);
+        }
+    };
+    game::draw = [&draws] { ++draws; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "WindowsDX: Initialization started.",
+                         "Tesmar Error: INITCLASS_FAILED (Cannot Initialize Window Class)",
+                         "WindowsDX: Initialization had problems.",
+                         "-- Graphic/Sound memory in use after GameInit(): 0 KB",
+                         "WinDX: Running Game...",
+                         "WinDX: Exiting normally...",
+                     }));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Are you using Windows 98/2000/NT/XP?"), std::string::npos);
+    EXPECT_FALSE(Tesmar.initialized);
+    EXPECT_EQ(directx_double::Count("InitDirectX"), 0);
+    EXPECT_EQ(cycles, 30);
+    EXPECT_EQ(draws, 0);
+}
+
+TEST_F(RuntimeRun, FullScreenStatisticsAreDrawnOntoTheFrame) {
+    Tesmar.~WinDX();
+    new (&Tesmar) WinDX();
+    directx_double::record = {};
+    Tesmar.fullScreen = true;
+    Tesmar.gameHeight = 480;
+    Tesmar.noDirectMouse = true;
+    Tesmar.measuredFrameRate = 60;
+    Tesmar.cyclesPerSecond = 60;
+    Tesmar.frameRateLimit = 60;
+    for (Tesmar.totalFrames = 1; Tesmar.totalFrames <= 60; ++Tesmar.totalFrames) {
+        Tesmar.ShowStats(false);
+    }
+    // A quarter of the frame rate: every 15th frame carries the line.
+    ASSERT_EQ(directx_double::record.texts.size(), 4u);
+    EXPECT_EQ(directx_double::record.texts[0], "60/60 fps - 0/60 cps - 0/100 idle at 12,456");
+}
+
 }  // namespace
