@@ -89,12 +89,12 @@ inline constexpr uint32_t RUN_BACKGROUND = 0x40000000;
 inline constexpr uint32_t RUN_NOALTENTER = 0x80000000;
 
 class DrawState;
+class SoundQ;
+class MusicQ;
 class ImageQ;
 class Camera;
 class IDirect3D7;
 class IDirect3DDevice7;
-class SoundQ;
-class MusicQ;
 
 // The enumeration callbacks of the display-mode, device and z-buffer choice; they ignore their
 // context and work on Tesmar.
@@ -385,6 +385,55 @@ class WinDX {
 
     bool soundReady{};
 
+    // ---- Sound effects (sound_playback.cpp) ----
+    bool InitDirectSound();
+    IDirectSound* GetDirectSound() const { return directSound; }
+    void PlaySoundEffect(SoundQ* sound, unsigned flags, float volume = 1.0f, float pan = 0.0f,
+                         float frequencyFactor = 1.0f);
+    void UploadSound(SoundQ* sound);
+    bool IsSoundPlaying(SoundQ* sound);
+    void RewindSound(SoundQ* sound);
+    void StopSound(SoundQ* sound);
+    int32_t VolumeToDecibels(float volume) const;
+    // Releases DirectSound (every buffer it made goes with it) at shut-down.
+    void ShutDownDirectSound();
+
+    IDirectSound* directSound{};
+
+    // ---- Image and sound memory accounting (memory_use.cpp) ----
+    // Adds to the kilobytes of image surfaces and sound buffers in use (memoryInUseKB) and keeps the
+    // peak (memoryPeakKB).
+    void AddMemoryUse(int kilobytes);
+
+    // ---- Music (music_playback.cpp; the focus and event handlers in music_events.cpp) ----
+    bool InitDirectMusic();
+    bool InitDirectShow();
+    void PlayMusic(MusicQ* music, int repeats = 0, float volume = 1.0f, float fade = 0.0f, float tempo = 1.0f,
+                   float pitch = 1.0f);
+    void StopMusic(MusicQ* music = nullptr, float fade = 0.0f);
+    void SetMusicVolume(MusicQ* music, float volume, float fade = 0.0f);
+    void SetMusicPitch(MusicQ* music, float pitch, float fade = 0.0f);
+    void SetMusicTempo(float tempo);
+    void SetMusicMasterVolume(float volume);
+    bool IsMusicPlaying(MusicQ* music);
+    void RegisterMusic(MusicQ* music);
+    // Takes a destroyed music object out of the register, so that shut-down does not touch it.
+    void UnregisterMusic(MusicQ* music);
+    IDirectMusicPerformance2* GetMusicPerformance() const { return musicPerformance; }
+    IDirectMusicLoader* GetMusicLoader() const { return musicLoader; }
+    bool HasDirectShow() const { return directShowAvailable; }
+    // Unloads the registered MIDI music, closes the performance and releases it and the loader.
+    void ShutDownDirectMusic();
+
+    static constexpr int MusicRegisterSize = 256;
+    float musicMasterTempo{};
+    float musicMasterVolume{};
+    MusicQ* currentMusic{};
+    bool directShowAvailable{};
+    IDirectMusicPerformance2* musicPerformance{};
+    IDirectMusicLoader* musicLoader{};
+    MusicQ* registeredMusic[MusicRegisterSize]{};
+    int32_t registeredMusicCount{};
     // ---- Drawing: the draw state, draw functions, geometry, submission, the Direct3D renderer, the
     // depth-sorted 3D queue, pixel access, image surfaces and the capability tests
     // (engine/drawing/, engine/media/) ----
@@ -487,55 +536,6 @@ class WinDX {
 
     // Resolves a draw's source rectangle against its source, in surface pixels.
     int* GetSourceRect(int* out, const int* requested, ImageQ* source);
-    // ---- Sound effects (sound_playback.cpp) ----
-    bool InitDirectSound();
-    IDirectSound* GetDirectSound() const { return directSound; }
-    void PlaySoundEffect(SoundQ* sound, unsigned flags, float volume = 1.0f, float pan = 0.0f,
-                         float frequencyFactor = 1.0f);
-    void UploadSound(SoundQ* sound);
-    bool IsSoundPlaying(SoundQ* sound);
-    void RewindSound(SoundQ* sound);
-    void StopSound(SoundQ* sound);
-    int32_t VolumeToDecibels(float volume) const;
-    // Releases DirectSound (every buffer it made goes with it) at shut-down.
-    void ShutDownDirectSound();
-
-    IDirectSound* directSound{};
-
-    // ---- Image and sound memory accounting (memory_use.cpp) ----
-    // Adds to the kilobytes of image surfaces and sound buffers in use (memoryInUseKB) and keeps the
-    // peak (memoryPeakKB).
-    void AddMemoryUse(int kilobytes);
-
-    // ---- Music (music_playback.cpp; the focus and event handlers in music_events.cpp) ----
-    bool InitDirectMusic();
-    bool InitDirectShow();
-    void PlayMusic(MusicQ* music, int repeats = 0, float volume = 1.0f, float fade = 0.0f, float tempo = 1.0f,
-                   float pitch = 1.0f);
-    void StopMusic(MusicQ* music = nullptr, float fade = 0.0f);
-    void SetMusicVolume(MusicQ* music, float volume, float fade = 0.0f);
-    void SetMusicPitch(MusicQ* music, float pitch, float fade = 0.0f);
-    void SetMusicTempo(float tempo);
-    void SetMusicMasterVolume(float volume);
-    bool IsMusicPlaying(MusicQ* music);
-    void RegisterMusic(MusicQ* music);
-    // Takes a destroyed music object out of the register, so that shut-down does not touch it.
-    void UnregisterMusic(MusicQ* music);
-    IDirectMusicPerformance2* GetMusicPerformance() const { return musicPerformance; }
-    IDirectMusicLoader* GetMusicLoader() const { return musicLoader; }
-    bool HasDirectShow() const { return directShowAvailable; }
-    // Unloads the registered MIDI music, closes the performance and releases it and the loader.
-    void ShutDownDirectMusic();
-
-    static constexpr int MusicRegisterSize = 256;
-    float musicMasterTempo{};
-    float musicMasterVolume{};
-    MusicQ* currentMusic{};
-    bool directShowAvailable{};
-    IDirectMusicPerformance2* musicPerformance{};
-    IDirectMusicLoader* musicLoader{};
-    MusicQ* registeredMusic[MusicRegisterSize]{};
-    int32_t registeredMusicCount{};
 };
 
 extern WinDX Tesmar;
