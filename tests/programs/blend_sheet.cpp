@@ -103,7 +103,8 @@ void DrawScene() {
 }  // namespace
 
 void GameInit() {
-    Tesmar.Initialize("Blend Sheet", VIDEO_WINDOWED | VIDEO_16BIT | RUN_NOCONFIRMQUIT, Width, Height, 60);
+    Tesmar.Initialize("Blend Sheet", VIDEO_WINDOWED | VIDEO_16BIT | AUDIO_NOSOUND | RUN_NOCONFIRMQUIT, Width,
+                      Height, 60);
     if (const char* seconds = std::getenv("BLEND_SHEET_SECONDS")) {
         cyclesToRun = std::atoi(seconds) * 60;
     }
