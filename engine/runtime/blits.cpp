@@ -1,14 +1,27 @@
 // DirectDraw's side of drawing: the colour fill of a back-buffer rectangle (by hand in locked
 // memory when the blit fails), surface-to-surface blits with or without the black colour key, and
 // the clipping of a pair of blit rectangles.
+#include <utility>
+
 #include "engine/runtime/windx.h"
 
 namespace {
 
-// A reversed edge pair fills nothing. The draw state's two-sided flag, which swaps such a pair,
-// is honoured here once the draw state exists.
+bool DrawsTwoSided() {
+    return Tesmar.drawState != nullptr && (Tesmar.drawState->flags & DRAW_TWOSIDED) != 0;
+}
+
+// A reversed edge pair is swapped for a two-sided draw and fills nothing otherwise; an empty one
+// never fills.
 bool OrderEdges(int& low, int& high) {
-    return high > low;
+    if (high > low) {
+        return true;
+    }
+    if (DrawsTwoSided() && low != high) {
+        std::swap(low, high);
+        return true;
+    }
+    return false;
 }
 
 void FillByHand(WinDX& engine, uint32_t value, int x1, int y1, int x2, int y2) {

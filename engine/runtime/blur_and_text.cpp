@@ -1,23 +1,51 @@
-// Screen services on DirectDraw and GDI: a blur made by shrinking a rectangle with a blit and
-// stretching it back, and text written with GDI on the back buffer, plain or outlined.
+// Screen services on DirectDraw and GDI: a blur of the draw target made by shrinking a rectangle
+// with a blit and stretching it back, and text written with GDI on the back buffer, plain or
+// outlined (text always goes to the screen, whatever the draw target).
 #include <cstring>
+#include <utility>
 
+#include "engine/media/image.h"
 #include "engine/runtime/windx.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
 
-// As the right edge of a blur rectangle: the whole target.
-constexpr int WholeArea = -99999;
+bool IsScreen(const ImageQ* target) {
+    return target == VIEWPORT;
+}
 
-// Drawing on the screen from inside GameRun is refused. (The draw state, once it exists, is
-// reset here as well.)
-bool RefusedInGameRun(WinDX& engine) {
-    if (!engine.inGameRun) {
+ImageQ* DrawTarget(const WinDX& engine) {
+    return engine.drawState != nullptr ? engine.drawState->target : VIEWPORT;
+}
+
+bool DrawsTwoSided(const WinDX& engine) {
+    return engine.drawState != nullptr && (engine.drawState->flags & DRAW_TWOSIDED) != 0;
+}
+
+// Drawing on the screen from inside GameRun is refused, and the draw state starts over.
+bool RefusedInGameRun(WinDX& engine, bool onScreen) {
+    if (!engine.inGameRun || !onScreen) {
         return false;
     }
     engine.ReportError(INVALID_DRAW_TIME_FAIL);
+    engine.ResetDrawState();
     return true;
+}
+
+// A reversed pair is swapped for a two-sided draw; the whole-target marker is no pair at all.
+bool OrderEdges(const WinDX& engine, int& low, int& high) {
+    if (high > low || high == WHOLE_AREA) {
+        return true;
+    }
+    if (DrawsTwoSided(engine) && low != high) {
+        std::swap(low, high);
+        return true;
+    }
+    return false;
+}
+
+int Scaled(int size, float scale) {
+    return scale != 1.0f ? static_cast<int>(static_cast<float>(size) * scale) : size;
 }
 
 COLORREF GdiColor(int r, int g, int b) {
@@ -25,11 +53,13 @@ COLORREF GdiColor(int r, int g, int b) {
 }
 
 HDC BackBufferContext(WinDX& engine) {
+    if (engine.backBuffer == nullptr) {
+        return nullptr;
+    }
     // The lock ends an open 3D scene; the device context is had whether or not it succeeds.
     engine.LockBackBuffer();
     HDC context = nullptr;
-    const HRESULT result =
-        engine.backBuffer != nullptr ? engine.backBuffer->GetDC(&context) : DDERR_INVALIDOBJECT;
+    const HRESULT result = engine.backBuffer->GetDC(&context);
     if (FAILED(result)) {
         engine.ReportDirectDrawError(result);
         return nullptr;
@@ -44,22 +74,36 @@ void Write(HDC context, int x, int y, const char* text) {
 
 }  // namespace
 
-// The draw target is the screen until the draw state can name an image; blurring images and the
-// two-sided swap of a reversed rectangle come with it.
+// Blurring the screen can be switched off by the blur speed test; blurring images never is.
 void WinDX::BlurRect(float amount, int x1, int y1, int x2, int y2) {
-    if (RefusedInGameRun(*this) || amount <= 0.01f || backBuffer == nullptr) {
+    ImageQ* target = DrawTarget(*this);
+    if (RefusedInGameRun(*this, IsScreen(target)) || amount <= 0.01f || (!blurEnabled && IsScreen(target))) {
         return;
     }
-    if ((x2 <= x1 && x2 != WholeArea) || (y2 <= y1 && y2 != WholeArea)) {
+    if (!OrderEdges(*this, x1, x2) || !OrderEdges(*this, y1, y2)) {
         return;
     }
     const float g = (1.0f - amount) * (1.0f - amount);
-    UnlockBackBuffer();
-    if (x2 == WholeArea) {
-        x1 = viewport.left;
-        y1 = viewport.top;
-        x2 = viewport.right;
-        y2 = viewport.bottom;
+    IDirectDrawSurface7* surface = nullptr;
+    if (IsScreen(target)) {
+        UnlockBackBuffer();
+        surface = backBuffer;
+    } else if (target != nullptr) {
+        surface = target->surface;
+    }
+    if (surface == nullptr) {
+        return;
+    }
+    if (x2 == WHOLE_AREA) {
+        if (IsScreen(target)) {
+            x1 = viewport.left;
+            y1 = viewport.top;
+            x2 = viewport.right;
+            y2 = viewport.bottom;
+        } else {
+            x2 = Scaled(target->GetWidth(), target->scaleX);
+            y2 = Scaled(target->GetHeight(), target->scaleY);
+        }
     }
     const int w = x2 - x1;
     const int h = y2 - y1;
@@ -74,12 +118,12 @@ void WinDX::BlurRect(float amount, int x1, int y1, int x2, int y2) {
     if (small.bottom == small.top) {
         small.top -= 1;
     }
-    BlitSurface(backBuffer, backBuffer, &full, &small, 1);
-    BlitSurface(backBuffer, backBuffer, &small, &full, 1);
+    BlitSurface(surface, surface, &full, &small, 1);
+    BlitSurface(surface, surface, &small, &full, 1);
 }
 
 void WinDX::DrawPlainText(int x, int y, const char* text, int r, int g, int b) {
-    if (RefusedInGameRun(*this)) {
+    if (RefusedInGameRun(*this, true)) {
         return;
     }
     HDC context = BackBufferContext(*this);
@@ -93,7 +137,7 @@ void WinDX::DrawPlainText(int x, int y, const char* text, int r, int g, int b) {
 
 void WinDX::DrawOutlinedText(int x, int y, const char* text, int r, int g, int b, int outlineR, int outlineG,
                              int outlineB) {
-    if (RefusedInGameRun(*this)) {
+    if (RefusedInGameRun(*this, true)) {
         return;
     }
     HDC context = BackBufferContext(*this);

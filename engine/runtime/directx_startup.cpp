@@ -34,6 +34,31 @@ constexpr StartUpStep StartUpSteps[] = {
      &WinDX::directShowAvailable},
 };
 
+// The target stays what the game set.
+void ResetDrawStateFields(DrawState* current) {
+    if (current == nullptr) {
+        return;
+    }
+    DrawState& s = *current;
+    s.sourceRect[0] = 0;
+    s.sourceRect[1] = 0;
+    s.sourceRect[2] = WHOLE_AREA;
+    s.sourceRect[3] = WHOLE_AREA;
+    s.colors = CornerColors();
+    s.colorOp = D3DTOP_MODULATE;
+    s.angle = 0.0f;
+    s.scaleX = 1.0f;
+    s.scaleY = 1.0f;
+    s.offsetX = 0.0f;
+    s.offsetY = 0.0f;
+    s.depth2D = 1.0f;
+    s.rhwMode = 0;
+    for (float& rhw : s.rhw) {
+        rhw = 1.0f;
+    }
+    s.flags = DRAW_NORMAL;
+}
+
 void WarnAndLog(const char* text) {
     MessageBoxA(Tesmar.GetWindowHandle(), text, "Tesmar Notice", MB_OK | MB_ICONWARNING);
     DebugOutput.WriteLine(text);
@@ -80,9 +105,9 @@ bool WinDX::InitDirectDraw() {
         return false;
     }
     state = 10;
-    // The draw state's fields go back to their defaults here as soon as the draw state exists;
-    // so do the 3D queue's mode.
+    ResetDrawStateFields(drawState);
     sceneOpen = false;
+    queueMode = 0;
     memoryInUseKB = 0;
     memoryPeakKB = 0;
 

@@ -18,9 +18,7 @@ WinDX::WinDX() {
     backBufferLocked = false;
     inGameRun = false;
     std::strcpy(title, "Tesmar");
-    // The current draw state and its camera are made here by the drawing layer; until it exists
-    // there is none, and nothing draws.
-    drawState = nullptr;
+    CreateDrawState();
     for (bool& reported : errorReported) {
         reported = false;
     }

@@ -138,8 +138,9 @@ bool WinDX::CreateSurfaces() {
                    "WinDX: Front buffer is NOT IN VIDEO MEMORY.");
     ReadColorFormat(DescribeAndLog(backBuffer, "WinDX: Back buffer is in video memory.",
                                    "WinDX: Back buffer is NOT IN VIDEO MEMORY."));
-    // The pixel-access routines that refuse until a target is chosen are installed here once pixel
-    // access exists.
+    // Pixel access refuses until a target is chosen.
+    drawPixelRoutine = DrawPixelWithoutAccess;
+    readPixelRoutine = ReadPixelWithoutAccess;
 
     if (!AttachBackBufferClipper()) {
         state = CLIPPER_FAILED;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/drawing/draw_state.h"
 #include "platform/d3d/d3d.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/dinput/dinput.h"
@@ -90,6 +91,10 @@ inline constexpr uint32_t RUN_NOALTENTER = 0x80000000;
 class DrawState;
 class SoundQ;
 class MusicQ;
+class ImageQ;
+class Camera;
+class IDirect3D7;
+class IDirect3DDevice7;
 
 // The enumeration callbacks of the display-mode, device and z-buffer choice; they ignore their
 // context and work on Tesmar.
@@ -429,6 +434,108 @@ class WinDX {
     IDirectMusicLoader* musicLoader{};
     MusicQ* registeredMusic[MusicRegisterSize]{};
     int32_t registeredMusicCount{};
+    // ---- Drawing: the draw state, draw functions, geometry, submission, the Direct3D renderer, the
+    // depth-sorted 3D queue, pixel access, image surfaces and the capability tests
+    // (engine/drawing/, engine/media/) ----
+    void CreateDrawState();
+    void SetDrawAngle(float degrees);
+    void SetDrawFlags(int newFlags);
+    void SetSourceRect(int left, int top, int right, int bottom);
+    void SetDrawScale(float s);
+    void SetDrawScaleXY(float sx, float sy);
+    void SetDrawColor(const CornerColors& colors);
+    void SetDrawTarget(ImageQ* target);
+    void UseCamera(Camera* camera);
+    void SetColorOperation(int value);
+    void ResetDrawState();
+
+    void DrawPoint(const CornerColors& colors, int x, int y);
+    void DrawLine(const CornerColors& colors, int x1, int y1, int x2, int y2);
+    void DrawRect(const CornerColors& colors, int left, int top, int right, int bottom);
+    void DrawQuad(const CornerColors& colors, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
+    void DrawImage(ImageQ* image, int x, int y);
+    void DrawImageRotated(ImageQ* image, int x, int y, float angle, float scale);
+    void DrawImageLine(ImageQ* image, int x1, int y1, int x2, int y2, bool fixedWidth);
+    void DrawImageStretched(ImageQ* image, int left, int top, int right, int bottom);
+    void DrawImageQuad(ImageQ* image, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
+    void DrawPoint3D(const CornerColors& colors, const Vector3F& point);
+    void DrawLine3D(const CornerColors& colors, const Vector3F& a, const Vector3F& b);
+    void DrawQuad3D(const CornerColors& colors, const Vector3F& p0, const Vector3F& p1, const Vector3F& p2,
+                    const Vector3F& p3);
+    void DrawImage3D(ImageQ* image, const Vector3F& point, bool worldSize);
+    void DrawImageLine3D(ImageQ* image, const Vector3F& a, const Vector3F& b, bool fixedWidth);
+    void DrawImageQuad3D(ImageQ* image, const Vector3F& p0, const Vector3F& p1, const Vector3F& p2,
+                         const Vector3F& p3);
+    void FillScreen(const CornerColors& colors);
+    void BlurScreen(float amount);
+    void DrawImageTiled(ImageQ* image, float scrollX, float scrollY, float centreX, float centreY);
+    void SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int* tileX, int* tileY,
+                             int* offsetX, int* offsetY);
+
+    bool ComputeDrawQuad(float* x, float* y, float* z);
+    void SubmitDraw(ImageQ* source);
+    void PremultiplyColorAlpha(CornerColors& colors);
+    bool RenderQuadD3D(IDirect3DDevice7* device, IDirectDrawSurface7* sourceSurface, const int* sourceRect,
+                       const int* sourceBounds, const float* x, const float* y, const float* z,
+                       int textureWidth, int textureHeight, int textureMode);
+
+    void Begin3D();
+    void End3D();
+    bool QueueDraw(ImageQ* source, bool opaque);
+    DrawState* MergeDrawQueue(DrawState* after, DrawState* first, int firstCount, DrawState* second,
+                              int secondCount);
+
+    void AccessPixels(ImageQ* target);
+    // Before the screen surfaces exist no routine is installed: that counts as no access.
+    void DrawPixel(int x, int y, int r, int g, int b, int a) {
+        (drawPixelRoutine != nullptr ? drawPixelRoutine : DrawPixelWithoutAccess)(x, y, r, g, b, a);
+    }
+    void ReadPixel(int x, int y, int* r, int* g, int* b, int* a) {
+        (readPixelRoutine != nullptr ? readPixelRoutine : ReadPixelWithoutAccess)(x, y, r, g, b, a);
+    }
+    void EndPixelAccess();
+    void ReadPixelRGB(int x, int y, int* r, int* g, int* b);
+    static void DrawPixel16(int x, int y, int r, int g, int b, int a);
+    static void ReadPixel16(int x, int y, int* r, int* g, int* b, int* a);
+    static void DrawPixel32(int x, int y, int r, int g, int b, int a);
+    static void ReadPixel32(int x, int y, int* r, int* g, int* b, int* a);
+    static void DrawPixelScaled16(int x, int y, int r, int g, int b, int a);
+    static void ReadPixelScaled16(int x, int y, int* r, int* g, int* b, int* a);
+    static void DrawPixelScaled32(int x, int y, int r, int g, int b, int a);
+    static void ReadPixelScaled32(int x, int y, int* r, int* g, int* b, int* a);
+    static void DrawPixelWithoutAccess(int x, int y, int r, int g, int b, int a);
+    static void ReadPixelWithoutAccess(int x, int y, int* r, int* g, int* b, int* a);
+
+    IDirectDrawSurface7* CreateImageSurface(int width, int height, bool texture, int alpha,
+                                            bool renderTarget);
+    IDirectDraw7* GetDirectDraw() const { return directDraw; }
+    IDirectDrawSurface7* GetBackBuffer() const { return backBuffer; }
+    bool GetDiscardImagePixels() const { return discardImagePixels; }
+
+    IDirectDrawSurface7* lastTexture{};
+    int32_t queueMode{};
+    int32_t flags3D{};
+    DrawState* queueHead{};
+    DrawState* queueTail{};
+    int32_t queueCount{};
+    uint8_t* pixelMemory{};
+    int32_t* pixelRowOffsets{};
+    float pixelScaleX{};
+    float pixelScaleY{};
+    void (*drawPixelRoutine)(int, int, int, int, int, int){};
+    void (*readPixelRoutine)(int, int, int*, int*, int*, int*){};
+    IDirectDrawSurface7* accessedSurface{};
+    bool blurEnabled{};
+    int32_t subtractiveWorkaround{};
+    int32_t intensifyWorkaround{};
+    int32_t softAdditiveWorkaround{};
+    int32_t sharpAdditiveWorkaround{};
+    int32_t ghostWorkaround{};
+    int32_t burnWorkaround{};
+    int32_t alphaShadingWorkaround{};
+
+    // Resolves a draw's source rectangle against its source, in surface pixels.
+    int* GetSourceRect(int* out, const int* requested, ImageQ* source);
 };
 
 extern WinDX Tesmar;

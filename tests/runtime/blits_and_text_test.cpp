@@ -79,6 +79,7 @@ constexpr uint32_t Windowed16 = VIDEO_WINDOWED | VIDEO_16BIT;
 struct FillCase {
     const char* what;
     uint32_t flags;
+    int drawFlags;  // the current draw state's
     int r, g, b, x1, y1, x2, y2;
     RECT filled;  // empty: nothing
     uint32_t value;
@@ -86,18 +87,43 @@ struct FillCase {
 
 TEST_F(BackBufferTest, ColorFillPacksTheColourAndFillsExactlyTheRectangle) {
     const std::vector<FillCase> cases = {
-        {"red on 565", Windowed16, 255, 0, 0, 10, 10, 20, 20, {10, 10, 20, 20}, 0xF800},
-        {"reversed: nothing", Windowed16, 255, 0, 0, 20, 10, 10, 20, {0, 0, 0, 0}, 0},
-        {"empty: nothing", Windowed16, 255, 0, 0, 10, 10, 10, 20, {0, 0, 0, 0}, 0},
-        {"white on 565", Windowed16, 255, 255, 255, 0, 0, 3, 2, {0, 0, 3, 2}, 0xFFFF},
-        {"white on 32 bits", VIDEO_WINDOWED | VIDEO_32BIT, 255, 255, 255, 5, 6, 7, 9, {5, 6, 7, 9}, 0xFFFFFF},
-        {"low bits cut off", Windowed16, 7, 3, 7, 1, 1, 2, 2, {0, 0, 0, 0}, 0},
+        {"red on 565", Windowed16, DRAW_NORMAL, 255, 0, 0, 10, 10, 20, 20, {10, 10, 20, 20}, 0xF800},
+        {"reversed: nothing", Windowed16, DRAW_NORMAL, 255, 0, 0, 20, 10, 10, 20, {0, 0, 0, 0}, 0},
+        {"reversed and two-sided",
+         Windowed16,
+         DRAW_TWOSIDED,
+         255,
+         0,
+         0,
+         20,
+         10,
+         10,
+         20,
+         {10, 10, 20, 20},
+         0xF800},
+        {"empty: nothing", Windowed16, DRAW_TWOSIDED, 255, 0, 0, 10, 10, 10, 20, {0, 0, 0, 0}, 0},
+        {"white on 565", Windowed16, DRAW_NORMAL, 255, 255, 255, 0, 0, 3, 2, {0, 0, 3, 2}, 0xFFFF},
+        {"white on 32 bits",
+         VIDEO_WINDOWED | VIDEO_32BIT,
+         DRAW_NORMAL,
+         255,
+         255,
+         255,
+         5,
+         6,
+         7,
+         9,
+         {5, 6, 7, 9},
+         0xFFFFFF},
+        {"low bits cut off", Windowed16, DRAW_NORMAL, 7, 3, 7, 1, 1, 2, 2, {0, 0, 0, 0}, 0},
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.what);
         config = {};
         Probe(c.flags, 64, 64, [&c] {
+            Tesmar.drawState->flags = c.drawFlags;
             Tesmar.ColorFill(c.r, c.g, c.b, c.x1, c.y1, c.x2, c.y2);
+            Tesmar.ResetDrawState();
             const int area = (c.filled.right - c.filled.left) * (c.filled.bottom - c.filled.top);
             EXPECT_EQ(CountColour(c.filled, c.value), area);
             EXPECT_EQ(CountOther(RECT{0, 0, 64, 64}, 0), c.value != 0 ? area : 0);
@@ -208,11 +234,17 @@ TEST_F(BackBufferTest, BlurShrinksAndStretchesTheWholeScreen) {
     Probe(Windowed16, 640, 480, [] {
         Tesmar.ColorFill(255, 0, 0, 0, 0, 320, 480);
         Tesmar.ColorFill(0, 0, 255, 320, 0, 640, 480);
-        Tesmar.BlurRect(0.01f, 0, 0, -99999, -99999);
+        Tesmar.BlurRect(0.01f, 0, 0, WHOLE_AREA, WHOLE_AREA);
         EXPECT_EQ(Pixel(0, 0), 0xF800u);
         EXPECT_EQ(Pixel(639, 0), 0x001Fu);
+        // After a failed blur speed test the screen is not blurred.
+        Tesmar.blurEnabled = false;
+        Tesmar.BlurRect(1.0f, 0, 0, WHOLE_AREA, WHOLE_AREA);
+        EXPECT_EQ(Pixel(0, 0), 0xF800u);
+        EXPECT_EQ(Pixel(639, 0), 0x001Fu);
+        Tesmar.blurEnabled = true;
         // The strongest blur: one pixel stretched over the screen.
-        Tesmar.BlurRect(1.0f, 0, 0, -99999, -99999);
+        Tesmar.BlurRect(1.0f, 0, 0, WHOLE_AREA, WHOLE_AREA);
         const uint32_t colour = Pixel(0, 0);
         EXPECT_NE(colour, 0u);
         EXPECT_EQ(CountColour(RECT{0, 0, 640, 480}, colour), 640 * 480);
@@ -225,7 +257,7 @@ TEST_F(BackBufferTest, BlurOfHalfShrinksIntoTheCentreQuarter) {
         // shrink as a band, a white pixel outside it only as a blend of the stretch.
         Tesmar.ColorFill(0, 0, 0, 0, 0, 640, 480);
         Tesmar.ColorFill(255, 255, 255, 0, 0, 640, 2);
-        Tesmar.BlurRect(0.5f, 0, 0, -99999, -99999);
+        Tesmar.BlurRect(0.5f, 0, 0, WHOLE_AREA, WHOLE_AREA);
         // The top two rows shrink to row 180 and come back over the top of the screen.
         EXPECT_NE(Pixel(320, 0), 0u);
         EXPECT_EQ(Pixel(320, 479), 0u);
@@ -262,14 +294,48 @@ TEST_F(BackBufferTest, TextAndBlurFromInsideGameRunAreRefused) {
     config.boxAnswers = {host::BoxAnswer::Yes};
     Probe(Windowed16, 200, 100, [] {
         Tesmar.SetInGameRun(true);
+        Tesmar.drawState->flags = DRAW_ADDITIVE;
         Tesmar.DrawPlainText(10, 10, "Hi", 255, 255, 255);
+        EXPECT_EQ(Tesmar.drawState->flags, DRAW_NORMAL);  // the refusal starts the draw state over
         Tesmar.DrawOutlinedText(10, 10, "Hi", 255, 255, 255, 0, 0, 255);
-        Tesmar.BlurRect(1.0f, 0, 0, -99999, -99999);
+        Tesmar.BlurRect(1.0f, 0, 0, WHOLE_AREA, WHOLE_AREA);
         Tesmar.SetInGameRun(false);
         EXPECT_EQ(CountOther(RECT{0, 0, 200, 100}, 0), 0);
     });
     ASSERT_EQ(headless->BoxLog().size(), 1u);  // one box for the code, however often it came
     EXPECT_NE(headless->BoxLog()[0].find("INVALID_DRAW_TIME_FAIL"), std::string::npos);
+}
+
+struct BackdropCase {
+    const char* what;
+    uint32_t flags;
+    bool cornersDiffer;
+};
+
+TEST_F(BackBufferTest, MessageBackdropBlursAndTintsThePicture) {
+    const std::vector<BackdropCase> cases = {
+        {"16-bit window: a tint per corner", Windowed16, true},
+        {"32 bits: one tint", VIDEO_WINDOWED | VIDEO_32BIT, false},
+    };
+    for (const BackdropCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        config = {};
+        Probe(c.flags, 200, 100, [&c] {
+            Tesmar.SetRandomSeed(7);
+            Tesmar.SetInGameRun(true);
+            Tesmar.DrawMessageBackdrop(0.125f, 0.25f, 64, 128, 32, 64, 0, 0, 160);
+            EXPECT_TRUE(Tesmar.inGameRun);  // given back as it was
+            const uint32_t corners[] = {Pixel(0, 0), Pixel(199, 0), Pixel(0, 99), Pixel(199, 99)};
+            for (const uint32_t corner : corners) {
+                EXPECT_NE(corner, 0u);  // black blended with the tint
+            }
+            const bool differ =
+                corners[0] != corners[1] || corners[0] != corners[2] || corners[0] != corners[3];
+            EXPECT_EQ(differ, c.cornersDiffer);
+            Tesmar.SetInGameRun(false);
+        });
+        EXPECT_TRUE(headless->BoxLog().empty());  // no refusal from inside GameRun
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A recording stand-in for the services that the DirectX half calls but other parts of the engine
-// own and have not built yet: the screen clear and the message backdrop of the drawing layer, the
-// capability tests, music and the screenshot. It is linked only into the tests of the DirectX half.
+// A recording stand-in for the service that the runtime calls but another part of the engine owns
+// and has not built yet: the screenshot. It is linked into the tests and programs of the DirectX
+// half.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 namespace unbuilt {
 
 struct Record {
-    std::vector<std::string> calls;  // "ClearScreen", "TestCapabilities", "Backdrop", ...
+    std::vector<std::string> calls;  // "TakeScreenshot"
 };
 
 extern Record record;

@@ -1,0 +1,98 @@
+// ImageQ: an image with its pixel copy in one of the IMG_ layouts, an optional alpha map, the
+// IMGOPT_ option word, its DirectDraw surface (and own Direct3D device as a render target), the
+// row table of its surface and the derived copies the renderer's work-arounds draw.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ddraw/ddraw.h"
+
+class IDirect3DDevice7;
+
+inline constexpr uint8_t IMG_ALPHAMAP = 0x01;
+inline constexpr uint8_t IMG_EMBEDALPHA = 0x02;
+inline constexpr uint8_t IMG_8BIT = 0x04;
+inline constexpr uint8_t IMG_HIGHCOLOR = 0x10;
+inline constexpr uint8_t IMG_TRUECOLOR = 0x20;
+inline constexpr uint8_t IMG_TRUECOLOR32 = 0x40;
+inline constexpr uint8_t IMG_ALPHAKEYED = 0x80;
+
+inline constexpr uint32_t IMGOPT_ALPHA = 0x02;
+inline constexpr uint32_t IMGOPT_COLORKEY = 0x04;
+inline constexpr uint32_t IMGOPT_RENDERTARGET = 0x08;
+inline constexpr uint32_t IMGOPT_PLAINSURFACE = 0x10;
+
+inline constexpr int kImageRowTableSize = 4128;
+
+class ImageQ {
+  public:
+    ImageQ();
+    ~ImageQ();
+    ImageQ(const ImageQ&) = delete;
+    ImageQ& operator=(const ImageQ&) = delete;
+
+    // Lifetime.
+    void Reset();
+    void Destroy();
+    void FreePixels();
+    void Size(int w, int h, uint8_t f);
+    void Create(int w, int h, bool alpha);
+    void Create(int w, int h, uint32_t opts);
+    void Create(int w, int h, int opts) { Create(w, h, static_cast<uint32_t>(opts)); }
+    bool Load(const char* path, bool useAlpha);
+    bool Save(const char* path);
+    void SetOptions(uint32_t opts);
+    void Resize(int w, int h);
+    void Recreate(int w, int h, uint32_t opts);
+
+    // Format bits.
+    static unsigned BytesPerPixel(uint8_t f);
+    static unsigned FormatBit(uint8_t f);
+    static unsigned HasAlphaMap(uint8_t f) { return f & IMG_ALPHAMAP; }
+    unsigned BytesPerPixel() const { return BytesPerPixel(format); }
+    void ClearFormatBits(uint8_t bits);
+    void AddFormatBits(uint8_t bits) { format |= bits; }
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    void ResetFilterArea();
+
+    // Preparation: conversion, alpha, surface and upload.
+    void Prepare(uint32_t opts);
+    void ConvertFormat(unsigned target);
+    void MakeAlphaFromBlack();
+    void AlphaToColorKey();
+    void CreateSurface();
+    void TransferToSurface();
+
+    // Pixel effects and copies this layer needs.
+    void Fill(int r, int g, int b, int a);
+    void CopyTo(ImageQ* target);
+    bool SetPixel(int x, int y, int r, int g, int b, int a);
+    bool GetPixel(int x, int y, int* r, int* g, int* b, int* a);
+
+    IDirectDrawSurface7* surface = nullptr;
+    int32_t surfaceKind = 0;
+    int32_t surfaceWidth = 0;
+    int32_t surfaceHeight = 0;
+    int32_t surfaceBits = 0;
+    IDirect3DDevice7* device = nullptr;
+    uint8_t* pixels = nullptr;
+    uint8_t* alphaMap = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pixelCount = 0;
+    uint32_t options = 0;
+    uint8_t format = 0;
+    char state = 0;
+    char name[262] = {};
+    int32_t rowOffsets[kImageRowTableSize] = {};
+    int32_t filterArea[4] = {};
+    ImageQ* derivedCopies[3] = {};
+    float scaleX = 1;
+    float scaleY = 1;
+    bool hasContent = false;
+
+  private:
+    void ShrinkPixelsInPlace(int bytesPerPixel);
+};
