@@ -391,4 +391,14 @@ TEST_F(DirectXRun, BackBufferLockIsLazy) {
     EXPECT_TRUE(probed);
 }
 
+TEST_F(DirectXRun, EscapeHeldAtStartEndsTheProgramBeforeDirectDraw) {
+    At(0, KeyEvent(EventType::KeyDown, DIK_ESCAPE));
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "");
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "WindowsDX: Initialization started.");
+    EXPECT_EQ(log[1], "WinDX: Exiting immediately...");
+    EXPECT_FALSE(Contains(log, "WinDX: DirectDraw init succeeded."));
+}
+
 }  // namespace
