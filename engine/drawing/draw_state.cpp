@@ -89,6 +89,12 @@ void WinDX::CreateDrawState() {
     Keep(drawState, drawState->camera);
     drawState->target = VIEWPORT;
     ResetDrawState();
+    // What the DirectDraw start-up gives the state as well: 2D draws sit at depth 1, every vertex
+    // at rhw 1. Nothing changes them later, so giving them here once is the same.
+    drawState->depth2D = 1.0f;
+    for (float& rhw : drawState->rhw) {
+        rhw = 1.0f;
+    }
 }
 
 void WinDX::SetDrawAngle(float degrees) {

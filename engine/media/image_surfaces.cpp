@@ -1,5 +1,5 @@
 // Image surfaces: the kind of surface an image gets, its size under the 3D device's texture rules,
-// 32-bit alpha, black as the colour key, and the engine's count of image and sound memory.
+// 32-bit alpha, black as the colour key, and the count of the memory each surface takes.
 #include <cstdio>
 #include <cstring>
 

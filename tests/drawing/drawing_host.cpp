@@ -1,6 +1,6 @@
 // The drawing tests' screen, built on real DirectDraw surfaces with the runtime's own DirectX
 // half, and empty stand-ins for the services other parts of the engine have not built yet
-// (the message backdrop, music and the screenshot) and for the game's callbacks.
+// (the screenshot) and for the game's callbacks.
 #include "drawing_host.h"
 
 #include <cstring>
@@ -16,10 +16,6 @@ void GameInit() {}
 void GameRun() {}
 void GameDraw() {}
 
-void WinDX::DrawMessageBackdrop(float, float, int, int, int, int, int, int, int) {}
-void WinDX::PauseMusic() {}
-void WinDX::ResumeMusic() {}
-void WinDX::HandleMusicEvents() {}
 void WinDX::TakeScreenshot() {}
 
 namespace drawing_test {

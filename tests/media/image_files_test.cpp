@@ -226,3 +226,28 @@ TEST_F(ImageFiles, ReloadingTheSameBmpWaitsFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageFiles, ALoadLogsItsPathPaddedBeforeTheSurfaceLine) {
+    ImageQ image;
+    image.Create(4, 2, false);
+    ASSERT_TRUE(image.Save("small.bmp"));
+    DebugOutput.Open("debug.txt");
+    ASSERT_TRUE(image.Load("small.bmp", false));
+    const std::string longName(50, 'x');
+    image.Load((longName + ".bmp").c_str(), false);  // missing: the placeholder's surface completes it
+    DebugOutput.Open("other.txt");
+    std::ifstream in("debug.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "small.bmp:" + std::string(38, ' ') + "    1 KB, 4x2 -> 4x2x32");
+    EXPECT_EQ(lines[1], longName + ".bmp:" + "   16 KB, 64x64 -> 64x64x32");
+    DebugOutput.Close();
+    image.Destroy();
+}
+
+}  // namespace
