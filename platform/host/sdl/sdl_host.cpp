@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -117,6 +118,7 @@ class SdlHost : public Host {
         clientHeight = height;
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
+        RepaintLastFrame();
     }
 
     void SetTitle(std::string_view title) override {
@@ -139,6 +141,11 @@ class SdlHost : public Host {
         if (!EnsureTexture(clientArea.width, clientArea.height)) {
             return;
         }
+        // A game that redraws the same picture costs no upload and no render; exposes and window
+        // changes repaint from the texture.
+        if (!RememberFrame(clientArea) && !textureStale) {
+            return;
+        }
         void* texturePixels = nullptr;
         int texturePitch = 0;
         if (SDL_LockTexture(texture, nullptr, &texturePixels, &texturePitch) != 0) {
@@ -150,10 +157,8 @@ class SdlHost : public Host {
                                                          static_cast<ptrdiff_t>(y) * texturePitch));
         }
         SDL_UnlockTexture(texture);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+        textureStale = false;
+        ShowTexture();
     }
 
     std::optional<Event> PollEvent() override {
@@ -311,6 +316,9 @@ class SdlHost : public Host {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    bool textureStale = true;  // the texture does not hold the last frame presented
+    PixelView lastFrameFormat;
+    std::vector<uint8_t> lastFrame;
     int clientWidth = 0;
     int clientHeight = 0;
     uint64_t lastPump = 0;
@@ -382,12 +390,49 @@ class SdlHost : public Host {
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         textureWidth = width;
         textureHeight = height;
+        textureStale = true;
         if (width != clientWidth || height != clientHeight) {
             SDL_RenderSetLogicalSize(renderer, width, height);
             clientWidth = width;
             clientHeight = height;
         }
         return texture != nullptr;
+    }
+
+    // Keeps a copy of the picture's bytes; true when they differ from the last frame's.
+    bool RememberFrame(const PixelView& view) {
+        const size_t rowBytes = static_cast<size_t>(view.width) * ((view.bitsPerPixel + 7) / 8);
+        const bool sameFormat =
+            lastFrameFormat.bitsPerPixel == view.bitsPerPixel && lastFrameFormat.width == view.width &&
+            lastFrameFormat.height == view.height && lastFrameFormat.redMask == view.redMask &&
+            lastFrameFormat.greenMask == view.greenMask && lastFrameFormat.blueMask == view.blueMask;
+        if (!sameFormat) {
+            lastFrameFormat = view;
+            lastFrame.resize(rowBytes * static_cast<size_t>(view.height));
+        }
+        bool changed = !sameFormat;
+        for (int y = 0; y < view.height; ++y) {
+            uint8_t* kept = lastFrame.data() + rowBytes * static_cast<size_t>(y);
+            const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+            if (changed || std::memcmp(kept, row, rowBytes) != 0) {
+                std::memcpy(kept, row, rowBytes);
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    void ShowTexture() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    void RepaintLastFrame() {
+        if (renderer != nullptr && texture != nullptr && !textureStale) {
+            ShowTexture();
+        }
     }
 
     void PumpForLiveState() {
@@ -442,6 +487,10 @@ class SdlHost : public Host {
             case SDL_QUIT:
                 event.type = EventType::CloseRequested;
                 return event;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                textureStale = true;
+                return std::nullopt;
             case SDL_WINDOWEVENT:
                 return TranslateWindowEvent(sdlEvent.window);
             default:
@@ -468,6 +517,7 @@ class SdlHost : public Host {
                 event.type = EventType::CloseRequested;
                 return event;
             case SDL_WINDOWEVENT_EXPOSED:
+                RepaintLastFrame();
                 event.type = EventType::Exposed;
                 return event;
             case SDL_WINDOWEVENT_MOVED:
@@ -476,6 +526,7 @@ class SdlHost : public Host {
                 event.y = windowEvent.data2;
                 return event;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                RepaintLastFrame();
                 if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                         SDL_WINDOW_FULLSCREEN_DESKTOP ||
                     (windowEvent.data1 == clientWidth && windowEvent.data2 == clientHeight)) {
