@@ -2,6 +2,7 @@
 // renders FluidSynth block by block into the mixer.
 #include "platform/dmusic/sequencer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -45,6 +46,35 @@ double ShapeAt(int shape, double t) {
             return t;  // linear, and any shape this layer does not know
     }
 }
+
+// FluidSynth may be built with OpenMP, which loads a SoundFont's samples on a team of one thread per
+// core that then spin-waits for more work: more processor time than a small SoundFont takes to load
+// on one thread. While it lives, this thread's OpenMP regions run on one thread.
+class SingleThreadedOpenMp {
+  public:
+    SingleThreadedOpenMp()
+        : setThreads(reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))),
+          getThreads(reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"))) {
+        if (setThreads != nullptr && getThreads != nullptr) {
+            previous = getThreads();
+            setThreads(1);
+        }
+    }
+    ~SingleThreadedOpenMp() {
+        if (setThreads != nullptr && getThreads != nullptr) {
+            setThreads(previous);
+        }
+    }
+    SingleThreadedOpenMp(const SingleThreadedOpenMp&) = delete;
+    SingleThreadedOpenMp& operator=(const SingleThreadedOpenMp&) = delete;
+
+  private:
+    using SetThreads = void (*)(int);
+    using GetThreads = int (*)();
+    SetThreads setThreads;
+    GetThreads getThreads;
+    int previous = 1;
+};
 
 }  // namespace
 
@@ -90,11 +120,14 @@ bool Sequencer::OpenSynthesizer(std::string* error) {
     fluid_settings_setnum(settings, "synth.sample-rate", dsound_internal::OutputRate);
     fluid_settings_setnum(settings, "synth.gain", SynthesizerGain);
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);  // this sequencer's mutex guards it
+    // One rendering thread: the mixer pulls small blocks, too small to share out.
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
     synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         *error = "FluidSynth could not start";
         return false;
     }
+    const SingleThreadedOpenMp singleThreaded;
     for (const char* const* path = SoundFontCandidates(); *path != nullptr; ++path) {
         if (fluid_synth_sfload(synth, *path, 1) != FLUID_FAILED) {
             return true;
