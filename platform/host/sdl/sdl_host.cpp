@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -39,6 +40,22 @@ int ButtonOfSdlButton(uint8_t button) {
         default:
             return -1;
     }
+}
+
+// Every scancode of each DirectInput key code: a poll of the whole keyboard asks for all 256 keys.
+const std::vector<SDL_Scancode>& ScancodesOfKey(int key) {
+    static const auto table = [] {
+        std::array<std::vector<SDL_Scancode>, 256> scancodes;
+        for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+            const int of = sdl::DirectInputKeyOfScancode(static_cast<SDL_Scancode>(scancode));
+            if (of > 0 && of < 256) {
+                scancodes[static_cast<size_t>(of)].push_back(static_cast<SDL_Scancode>(scancode));
+            }
+        }
+        return scancodes;
+    }();
+    static const std::vector<SDL_Scancode> none;
+    return key > 0 && key < 256 ? table[static_cast<size_t>(key)] : none;
 }
 
 uint32_t SdlButtonMask(int button) {
@@ -175,9 +192,8 @@ class SdlHost : public Host {
         PumpForLiveState();
         int count = 0;
         const uint8_t* state = SDL_GetKeyboardState(&count);
-        for (int scancode = 0; scancode < count; ++scancode) {
-            if (state[scancode] &&
-                sdl::DirectInputKeyOfScancode(static_cast<SDL_Scancode>(scancode)) == key) {
+        for (const SDL_Scancode scancode : ScancodesOfKey(key)) {
+            if (scancode < count && state[scancode]) {
                 return true;
             }
         }
