@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,35 @@ const std::vector<SDL_Scancode>& ScancodesOfKey(int key) {
     }();
     static const std::vector<SDL_Scancode> none;
     return key > 0 && key < 256 ? table[static_cast<size_t>(key)] : none;
+}
+
+// True for an OpenGL renderer whose driver is one of Mesa's software rasterisers.
+bool RasterisesOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) {
+        return false;
+    }
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        return true;
+    }
+    if (std::string_view(info.name).substr(0, 6) != "opengl") {
+        return false;
+    }
+    // The renderer's context is current on this thread once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(GlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view driver(reinterpret_cast<const char*>(name));
+    for (const std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (driver.find(software) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t SdlButtonMask(int button) {
@@ -368,7 +398,19 @@ class SdlHost : public Host {
             return false;
         }
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer != nullptr && RasterisesOnTheProcessor(renderer) &&
+            SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
+            // OpenGL emulated on the processor (a virtual display, no GPU) spends several times
+            // the time of SDL's own renderer on every present, on a dozen threads.
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
         if (renderer == nullptr) {
+            // The software renderer's picture goes straight to the window (X11 shared memory),
+            // not through yet another OpenGL texture.
+            if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr) {
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            }
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         }
         if (renderer == nullptr) {
