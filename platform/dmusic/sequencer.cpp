@@ -361,7 +361,7 @@ void Sequencer::RenderBlock(float* stereo, int frames) {
     if (playing) {
         DispatchDue();
     }
-    if (synth != nullptr) {
+    if (synth != nullptr && !SynthesizerIsIdle()) {
         fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
         const float gain = masterGain * 32768.0f;
         if (gain != 0.0f) {
@@ -370,9 +370,27 @@ void Sequencer::RenderBlock(float* stereo, int frames) {
                 stereo[2 * i + 1] += right[i] * gain;
             }
         }
+        synthesizerQuiet = fluid_synth_get_active_voice_count(synth) == 0 && BelowNoiseFloor(frames);
     }
     Advance(frames);
     framesRendered += frames;
+}
+
+// With no segment and no voice, and its reverb's tail died away, the synthesiser gives only the
+// reverb's own noise, a thousandth of the smallest step of 16-bit output: it need not run until a
+// segment plays again.
+bool Sequencer::SynthesizerIsIdle() const {
+    return !playing && synthesizerQuiet;
+}
+
+bool Sequencer::BelowNoiseFloor(int frames) const {
+    constexpr float NoiseFloor = 1.0f / 64.0f / 32768.0f;  // a 64th of a 16-bit step
+    for (int i = 0; i < frames; ++i) {
+        if (std::fabs(left[i]) >= NoiseFloor || std::fabs(right[i]) >= NoiseFloor) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Sequencer::MixInto(float* stereo, int frames) {
