@@ -41,6 +41,7 @@ class ImageQ {
     void Create(int w, int h, int opts) { Create(w, h, static_cast<uint32_t>(opts)); }
     bool Load(const char* path, bool useAlpha);
     bool Save(const char* path);
+    bool CopyToClipboard();
     void SetOptions(uint32_t opts);
     void Resize(int w, int h);
     void Recreate(int w, int h, uint32_t opts);

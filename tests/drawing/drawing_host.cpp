@@ -1,6 +1,5 @@
 // The drawing tests' screen, built on real DirectDraw surfaces with the runtime's own DirectX
-// half, and empty stand-ins for the services other parts of the engine have not built yet
-// (the screenshot) and for the game's callbacks.
+// half, and empty game callbacks.
 #include "drawing_host.h"
 
 #include <cstring>
@@ -15,8 +14,6 @@
 void GameInit() {}
 void GameRun() {}
 void GameDraw() {}
-
-void WinDX::TakeScreenshot() {}
 
 namespace drawing_test {
 
