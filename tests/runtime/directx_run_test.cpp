@@ -1,6 +1,7 @@
 // The DirectX half in whole runs on the headless host: the start-up log of its steps, the loading
 // screen in the presented frames, lost surfaces and a lost 3D device restored when presenting, the
 // switch to full screen and back, a failing device start, and shut-down releasing everything.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -244,6 +245,160 @@ TEST_F(DirectXRun, FailingDeviceIsReportedAndTheGameGoesOn) {
     EXPECT_TRUE(Contains(log, "WindowsDX: Initialization had problems."));
     ASSERT_EQ(headless->BoxLog().size(), 1u);
     EXPECT_NE(headless->BoxLog()[0].find("D3DSTART_FAILED"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct RefreshCase {
+    const char* what;
+    uint32_t flags;
+    std::vector<host::FaultRule> faults;
+    const char* resultLine;
+    bool syncOn;
+    int syncWanted;
+};
+
+TEST_F(DirectXRun, RefreshSynchronisationIsMeasuredOnlyWhenAsked) {
+    const std::vector<RefreshCase> cases = {
+        // 768 lines and the blanking at 60 Hz: about 48 lines a millisecond; 768 / 48 x 60 = 960.
+        {"asked", VIDEO_REFRESHSYNC, {}, "WinDX: Refresh synchronization on, ", true, 1},
+        {"raster unreadable",
+         VIDEO_REFRESHSYNC,
+         {{"IDirectDraw7::GetScanLine", 1, static_cast<int32_t>(0x80004005), 0}},
+         "WinDX: Refresh synchronization OFF.",
+         false,
+         0},
+        {"not asked", 0, {}, "WinDX: Refresh synchronization OFF.", false, 0},
+    };
+    for (const RefreshCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        config = {};
+        config.faults = c.faults;
+        InitializeWith(VIDEO_WINDOWED | VIDEO_16BIT | c.flags, 320, 240);
+        At(2000, PlainEvent(EventType::CloseRequested));
+        bool syncOn = false;
+        int frames = 0;
+        dxgame::draw = [&] {
+            syncOn = Tesmar.refreshSyncOn;
+            ++frames;
+        };
+        EXPECT_EQ(Run(), 0);
+        const std::vector<std::string> log = Log();
+        const bool logged = std::any_of(log.begin(), log.end(), [&c](const std::string& line) {
+            return line.rfind(c.resultLine, 0) == 0;
+        });
+        EXPECT_TRUE(logged) << ::testing::PrintToString(log);
+        if (c.syncOn) {
+            EXPECT_NEAR(Tesmar.scanlinesPerMs, 48, 2);
+            EXPECT_TRUE(Contains(log, "WinDX: Refresh synchronization on, " +
+                                          std::to_string(Tesmar.scanlinesPerMs) +
+                                          " scanlines per millisecond."));
+        }
+        EXPECT_EQ(syncOn, c.syncOn);
+        EXPECT_EQ(Tesmar.refreshSyncWanted, c.syncWanted);
+        EXPECT_EQ(Tesmar.frameRateLimit, 60);
+        EXPECT_GT(frames, 20);  // waiting for the raster keeps the frames coming
+        if (c.flags == 0) {
+            EXPECT_EQ(headless->CallCount("IDirectDraw7::GetScanLine"), 0);
+        }
+    }
+}
+
+TEST_F(DirectXRun, SetGameSizeRebuildsOnlyForANewSize) {
+    bool sameSize = false;
+    bool newSize = false;
+    int widthAfter = 0;
+    int framesAfter = 0;
+    dxgame::draw = [&] {
+        if (Tesmar.GetTotalCycles() > 10 && widthAfter == 0) {
+            sameSize = Tesmar.SetGameSize(320, 240);
+            newSize = Tesmar.SetGameSize(400, 300);
+            widthAfter = Tesmar.GetWidth();
+        } else if (widthAfter != 0) {
+            ++framesAfter;
+        }
+    };
+    At(2500, PlainEvent(EventType::CloseRequested));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(sameSize);
+    EXPECT_TRUE(newSize);
+    EXPECT_EQ(widthAfter, 400);
+    EXPECT_GT(framesAfter, 10);
+    int chosenLines = 0;
+    for (const std::string& line : Log()) {
+        chosenLines += line.rfind("WinDX: Chosen display mode:", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(chosenLines, 2);  // start-up and the one rebuild
+    EXPECT_EQ(headless->ShownWindow().clientWidth, 400);
+}
+
+TEST(ViewPlacement, FitsTheGameIntoTheClientKeepingItsShape) {
+    struct Case {
+        int clientWidth, clientHeight;
+        int viewWidth, viewHeight, offsetX, offsetY;
+    };
+    const std::vector<Case> cases = {{1000, 600, 800, 600, 100, 0},
+                                     {800, 800, 800, 600, 0, 100},
+                                     {640, 480, 640, 480, 0, 0},
+                                     {320, 100, 133, 100, 93, 0}};
+    for (const Case& c : cases) {
+        Tesmar.gameWidth = 640;
+        Tesmar.gameHeight = 480;
+        Tesmar.viewWidth = c.clientWidth;
+        Tesmar.viewHeight = c.clientHeight;
+        Tesmar.FitViewToWindow();
+        EXPECT_EQ(
+            std::vector<int>({Tesmar.viewWidth, Tesmar.viewHeight, Tesmar.viewOffsetX, Tesmar.viewOffsetY}),
+            std::vector<int>({c.viewWidth, c.viewHeight, c.offsetX, c.offsetY}));
+    }
+}
+
+TEST(ViewPlacement, WindowOriginPastTheScreenIsNegative) {
+    Tesmar.screenWidth = 1024;
+    Tesmar.screenHeight = 768;
+    Tesmar.SetWindowOrigin(65535, 100);
+    EXPECT_EQ(Tesmar.clientOriginX, -1);
+    EXPECT_EQ(Tesmar.clientOriginY, 100);
+    Tesmar.SetWindowOrigin(1024, 65500);
+    EXPECT_EQ(Tesmar.clientOriginX, 1024);
+    EXPECT_EQ(Tesmar.clientOriginY, -36);
+}
+
+TEST_F(DirectXRun, BackBufferLockIsLazy) {
+    At(2000, PlainEvent(EventType::CloseRequested));
+    bool probed = false;
+    dxgame::draw = [&] {
+        if (probed) {
+            return;
+        }
+        probed = true;
+        Tesmar.UnlockBackBuffer();
+        const int locks = headless->CallCount("IDirectDrawSurface7::Lock");
+        const int unlocks = headless->CallCount("IDirectDrawSurface7::Unlock");
+        Tesmar.UnlockBackBuffer();  // not locked: nothing
+        EXPECT_EQ(headless->CallCount("IDirectDrawSurface7::Unlock"), unlocks);
+        EXPECT_TRUE(Tesmar.LockBackBuffer());
+        EXPECT_TRUE(Tesmar.LockBackBuffer());
+        EXPECT_EQ(headless->CallCount("IDirectDrawSurface7::Lock"), locks + 1);
+        EXPECT_NE(Tesmar.lockedPixels, nullptr);
+        Tesmar.UnlockBackBuffer();
+        EXPECT_FALSE(Tesmar.backBufferLocked);
+        EXPECT_EQ(headless->CallCount("IDirectDrawSurface7::Unlock"), unlocks + 1);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(probed);
+}
+
+TEST_F(DirectXRun, EscapeHeldAtStartEndsTheProgramBeforeDirectDraw) {
+    At(0, KeyEvent(EventType::KeyDown, DIK_ESCAPE));
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "");
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "WindowsDX: Initialization started.");
+    EXPECT_EQ(log[1], "WinDX: Exiting immediately...");
+    EXPECT_FALSE(Contains(log, "WinDX: DirectDraw init succeeded."));
 }
 
 }  // namespace
