@@ -21,25 +21,27 @@ int Luminance(int r, int g, int b) {
                             static_cast<double>(0.082f) * b);
 }
 
-// Reads the source for every pixel of the target's area, rows outer: at the same coordinates when
-// the areas are the same size, else by nearest pixel. store(entry, r, g, b, a) takes each reading.
+// Reads the source for every pixel of the target's area, rows outer: pixel for pixel when the
+// areas are the same size, else by nearest pixel (the top-left source pixel of each cell). The
+// source pixel is found from the offset inside the target's area, so an area that does not start
+// at the image's corner never reads outside the source. store(entry, r, g, b, a) takes each reading.
 template <typename Store>
 void ReadSourceForTarget(ImageQ& source, const ImageQ& target, Store&& store) {
-    const int sw = source.filterArea[2] - source.filterArea[0],
-              sh = source.filterArea[3] - source.filterArea[1];
+    const int sl = source.filterArea[0], st = source.filterArea[1];
+    const int sw = source.filterArea[2] - sl, sh = source.filterArea[3] - st;
     const int tl = target.filterArea[0], tt = target.filterArea[1];
     const int tw = target.filterArea[2] - tl, th = target.filterArea[3] - tt;
     const bool sameSize = sw == tw && sh == th;
     const double ratioX = tw != 0 ? static_cast<double>(sw) / tw : 0.0;
     const double ratioY = th != 0 ? static_cast<double>(sh) / th : 0.0;
     Tesmar.AccessPixels(&source);
-    for (int y = tt; y < tt + th; ++y) {
-        for (int x = tl; x < tl + tw; ++x) {
-            const int sx = sameSize ? x : static_cast<int>(x * ratioX);
-            const int sy = sameSize ? y : static_cast<int>(y * ratioY);
+    for (int dy = 0; dy < th; ++dy) {
+        for (int dx = 0; dx < tw; ++dx) {
+            const int sx = sl + (sameSize ? dx : static_cast<int>(dx * ratioX));
+            const int sy = st + (sameSize ? dy : static_cast<int>(dy * ratioY));
             int r = 0, g = 0, b = 0, a = 0;
             Tesmar.ReadPixel(sx, sy, &r, &g, &b, &a);
-            store(static_cast<size_t>(y - tt) * tw + (x - tl), r, g, b, a);
+            store(static_cast<size_t>(dy) * tw + dx, r, g, b, a);
         }
     }
     Tesmar.EndPixelAccess();
@@ -89,9 +91,12 @@ void ImageQ::ApplyAsAlpha(ImageQ* target) {
         target->SetOptions((target->options | IMGOPT_ALPHA) & ~IMGOPT_COLORKEY);
     }
     const ColorSteps k = CurrentColorSteps();
+    // A source that kept no alpha is opaque: on a 32-bit surface its top byte is not alpha (a
+    // picture loaded without alpha reads 0 there), and would make every mask transparent.
+    const bool sourceHasAlpha = (format & IMG_ALPHAMAP) != 0;
     std::vector<uint8_t> alpha(AreaEntries(*target));
     ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
-        alpha[entry] = static_cast<uint8_t>(Luminance(r, g, b) * a / 255);
+        alpha[entry] = static_cast<uint8_t>(Luminance(r, g, b) * (sourceHasAlpha ? a : 255) / 255);
     });
     Tesmar.AccessPixels(target);
     ForEachAreaPixel(*target, true, [&](int x, int y) {
