@@ -1,5 +1,6 @@
-// Colour effects and alpha transfer against hand-computed pixels: brightness and contrast, levels
-// per channel, the filter area, colour-keyed images, and one image's luminance as another's alpha.
+// Colour effects, copies and alpha transfer against hand-computed pixels: brightness and contrast,
+// levels per channel, the filter area, colour-keyed images, the scaled copy, and one image's
+// luminance as another's alpha.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -119,6 +120,48 @@ TEST_F(KeyedEffects, KeyPixelsAreLeftAloneAndNoVisiblePixelBecomesOne) {
     EXPECT_EQ(Read(plain, 1, 0), (Pixel{0, 0, 0, 255}));
     keyed.Destroy();
     plain.Destroy();
+}
+
+TEST_F(ImageEffects, CopyToScalesByNearestPixelAndCreatesAnEmptyTarget) {
+    ImageQ source;
+    source.Create(4, 4, true);
+    auto colourOf = [](int x, int y) { return Pixel{x * 60, y * 60, 7, 100 + x + 10 * y}; };
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            Write(source, x, y, colourOf(x, y));
+        }
+    }
+    // An empty target becomes an exact copy with the source's size and options.
+    ImageQ empty;
+    source.CopyTo(&empty);
+    EXPECT_EQ(empty.width, 4);
+    EXPECT_EQ(empty.options, source.options);
+    EXPECT_EQ(Read(empty, 3, 2), colourOf(3, 2));
+    // Smaller: the top-left source pixel of each cell.
+    ImageQ small;
+    small.Create(2, 2, true);
+    source.CopyTo(&small);
+    EXPECT_EQ(Read(small, 0, 0), colourOf(0, 0));
+    EXPECT_EQ(Read(small, 1, 0), colourOf(2, 0));
+    EXPECT_EQ(Read(small, 0, 1), colourOf(0, 2));
+    EXPECT_EQ(Read(small, 1, 1), colourOf(2, 2));
+    // Larger: every source pixel becomes a 2 x 2 block.
+    ImageQ large;
+    large.Create(8, 8, true);
+    source.CopyTo(&large);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(Read(large, x, y), colourOf(x / 2, y / 2)) << x << ", " << y;
+        }
+    }
+    // A source that is not ready copies nothing.
+    ImageQ unready;
+    unready.CopyTo(&small);
+    EXPECT_EQ(Read(small, 1, 1), colourOf(2, 2));
+    source.Destroy();
+    empty.Destroy();
+    small.Destroy();
+    large.Destroy();
 }
 
 TEST_F(ImageEffects, ApplyAsAlphaTurnsLuminanceTimesAlphaIntoTheTargetsAlpha) {
