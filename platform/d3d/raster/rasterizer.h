@@ -26,6 +26,10 @@ class Rasterizer {
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       bool flipWinding = false);
 
+    // Lets draws use the fused spans (the default) or keeps them to the general steps; set
+    // before Begin. Tests compare the two.
+    void SetFusedSpans(bool enabled) { pipeline_.SetFusedSpans(enabled); }
+
   private:
     struct ClipVertex;
     void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation);

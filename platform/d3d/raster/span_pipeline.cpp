@@ -744,6 +744,39 @@ inline int32_t TexelFixed(double texel, int size, TextureAddress mode) {
     return static_cast<int32_t>(std::floor(texel * 65536.0));
 }
 
+// The fused span of a draw whose states it serves: a clamped, unkeyed texture without alpha
+// test, of a size and pitch its fixed-point positions hold; nullptr otherwise. Whether each
+// triangle qualifies (flat colour, no perspective, bilinear, plain modulate) is decided per
+// triangle.
+FusedSpanFn ChooseFused(const ddraw_internal::SurfaceMemory& texture, PixelLayout textureLayout,
+                        PixelLayout targetLayout, BlendKind kind, bool depth, const RasterState& state,
+                        const Sampler& sampler) {
+    const bool clamped =
+        (state.stage.addressU == TextureAddress::Clamp) && (state.stage.addressV == TextureAddress::Clamp);
+    if (!clamped || sampler.keyed || state.alphaTestEnable || texture.width < 2 || texture.height < 2 ||
+        texture.width > 16384 || texture.height > 16384 || texture.pitch <= 0 || texture.pitch > 32767) {
+        return nullptr;
+    }
+    FusedBlend blend;
+    switch (kind) {
+        case BlendKind::Replace:
+            blend = FusedBlend::Replace;
+            break;
+        case BlendKind::Alpha:
+            blend = FusedBlend::Alpha;
+            break;
+        case BlendKind::AlphaAdd:
+            blend = FusedBlend::AlphaAdd;
+            break;
+        case BlendKind::Add:
+            blend = FusedBlend::Add;
+            break;
+        default:
+            return nullptr;
+    }
+    return ChooseFusedSpan(textureLayout, targetLayout, blend, state.ditherEnable, depth);
+}
+
 }  // namespace
 
 bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& rasterState,
@@ -820,6 +853,26 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         default:
             write_ = ChooseWriter<PixelLayout::A8R8G8B8>(kind);
             break;
+    }
+    fusedCandidate_ = nullptr;
+    if (fusedAllowed_ && textured_) {
+        fusedCandidate_ =
+            ChooseFused(texture->memory, textureLayout, targetLayout, kind, depthTest_, states_, sampler_);
+        fusedContext_.texBits = texture->memory.bits;
+        fusedContext_.texPitch = texture->memory.pitch;
+        fusedContext_.texWidth = texWidth_;
+        fusedContext_.texHeight = texHeight_;
+        fusedContext_.bits = target.color.bits;
+        fusedContext_.pitch = target.color.pitch;
+        fusedContext_.height = target.color.height;
+        fusedContext_.dither = states_.ditherEnable;
+        fusedContext_.depthBits = target.depth.bits;
+        fusedContext_.depthPitch = target.depth.pitch;
+        fusedContext_.depthSixteen = target.depth.bitsPerPixel == 16;
+        fusedContext_.depthWrite = depthWrite_;
+        fusedContext_.depthMask = target.depthBits >= 32 ? 0xFFFFFFFFu : ((1u << target.depthBits) - 1);
+        fusedContext_.depthScale = depthScale_;
+        fusedContext_.zFunc = states_.zFunc;
     }
     fillWrite_ = nullptr;
     if (kind == BlendKind::Replace) {
@@ -899,6 +952,16 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
                                      : ModulateByScale<AlphaSource::Diffuse, false>(scale);
                 break;
         }
+    }
+    fused_ = nullptr;
+    if (fusedCandidate_ != nullptr && flatColor && !perspective && linear_ &&
+        combine_ == static_cast<CombineFn>(CombineModulate<1, AlphaSource::Modulate, true>)) {
+        fused_ = fusedCandidate_;
+        fusedContext_.planes = &planes_;
+        fusedContext_.diffuse[0] = flatDiffuse_.b;
+        fusedContext_.diffuse[1] = flatDiffuse_.g;
+        fusedContext_.diffuse[2] = flatDiffuse_.r;
+        fusedContext_.diffuse[3] = flatDiffuse_.a;
     }
 }
 
@@ -1031,6 +1094,11 @@ bool SpanPipeline::TestDepth(int x, int y, int n) {
 void SpanPipeline::DrawSpan(int y, int x, int count) {
     while (count > 0) {
         const int n = count < kChunk ? count : kChunk;
+        if (fused_ != nullptr && fused_(fusedContext_, y, x, n)) {
+            x += n;
+            count -= n;
+            continue;
+        }
         bool killed = false;
         const bool needMask = sampler_.keyed || states_.alphaTestEnable || depthTest_;
         if (needMask) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d/raster/fused_spans.h"
 #include "platform/d3d/raster/pixel_layout.h"
 #include "platform/d3d/raster/raster_types.h"
 
@@ -47,6 +48,10 @@ class SpanPipeline {
 
     // Draws pixels x .. x + count - 1 of row y.
     void DrawSpan(int y, int x, int count);
+
+    // Whether draws may use the fused spans (on by default); off, every span takes the
+    // general steps, which tests compare the fused spans against.
+    void SetFusedSpans(bool enabled) { fusedAllowed_ = enabled; }
 
     bool Textured() const { return textured_; }
     int TextureWidth() const { return texWidth_; }
@@ -109,6 +114,10 @@ class SpanPipeline {
     WriteFn write_ = nullptr;
     WriteFn fillWrite_ = nullptr;
     AttributePlanes planes_{};
+    FusedSpanFn fusedCandidate_ = nullptr;  // the draw's fused span, if its triangles qualify
+    FusedSpanFn fused_ = nullptr;           // the current triangle's
+    FusedSpanContext fusedContext_{};
+    bool fusedAllowed_ = true;
     bool textured_ = false;
     bool linear_ = false;
     bool perspective_ = false;

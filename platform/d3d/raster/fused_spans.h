@@ -1,0 +1,53 @@
+// Fused span functions for the draws the engine makes most: a bilinear, clamped texture
+// modulated by one flat colour, blended into the target (replace, alpha, additive), with or
+// without a z test. Coordinates, filter, modulate, blend and store run together, several pixels
+// per step, with no pass through memory between them.
+//
+// A fused span gives the same bits as the general pipeline (same fixed-point coordinates, same
+// filter, modulate and blend arithmetic, same quantising tables), only faster; the pipeline uses
+// one when a draw's states allow it and falls back to the general steps otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d/raster/pixel_layout.h"
+#include "platform/d3d/raster/raster_types.h"
+
+namespace d3d_raster {
+
+struct AttributePlanes;
+
+enum class FusedBlend : uint8_t { Replace, Alpha, AlphaAdd, Add };
+
+// What a fused span reads of its draw and of the triangle being drawn.
+struct FusedSpanContext {
+    const uint8_t* texBits = nullptr;
+    int texPitch = 0;
+    int texWidth = 0;
+    int texHeight = 0;
+    uint8_t* bits = nullptr;
+    int pitch = 0;
+    int height = 0;  // rows of the target
+    bool dither = false;
+    // The z-buffer, when the draw tests depth.
+    uint8_t* depthBits = nullptr;
+    int depthPitch = 0;
+    bool depthSixteen = false;
+    bool depthWrite = false;
+    uint32_t depthMask = 0;
+    double depthScale = 0;
+    CompareFunc zFunc = CompareFunc::LessEqual;
+    // The triangle: its planes and its one diffuse colour in 8.8 (b, g, r, a).
+    const AttributePlanes* planes = nullptr;
+    uint16_t diffuse[4] = {0, 0, 0, 0};
+};
+
+// Draws pixels x .. x + n - 1 (n at most one chunk) of row y; false when the span's texel
+// coordinates leave the fixed-point range, leaving the span to the general pipeline.
+using FusedSpanFn = bool (*)(const FusedSpanContext& context, int y, int x, int n);
+
+// The fused span for these layouts and blend, or nullptr when there is none.
+FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
+                            bool depth);
+
+}  // namespace d3d_raster
