@@ -50,4 +50,9 @@ using FusedSpanFn = bool (*)(const FusedSpanContext& context, int y, int x, int 
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
                             bool depth);
 
+// The same, compiled for AVX2 (call only where the processor has it).
+namespace fused_avx2 {
+FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither, bool depth);
+}
+
 }  // namespace d3d_raster
