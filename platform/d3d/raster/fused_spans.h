@@ -40,6 +40,10 @@ struct FusedSpanContext {
     // The triangle: its planes and its one diffuse colour in 8.8 (b, g, r, a).
     const AttributePlanes* planes = nullptr;
     uint16_t diffuse[4] = {0, 0, 0, 0};
+    // The texel step per pixel in 16.16, rounded as the general steps round it (only read for
+    // spans whose coordinates stay in range).
+    int32_t dsFixed = 0;
+    int32_t dtFixed = 0;
 };
 
 // Draws pixels x .. x + n - 1 (n at most one chunk) of row y; false when the span's texel

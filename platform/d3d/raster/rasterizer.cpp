@@ -266,7 +266,12 @@ void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const Cli
     const double px[3] = {x[0] / double(kSubpixel), x[1] / double(kSubpixel), x[2] / double(kSubpixel)};
     const double py[3] = {y[0] / double(kSubpixel), y[1] / double(kSubpixel), y[2] / double(kSubpixel)};
     const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    for (int k = 0; k < kAttributeCount; ++k) {
+    // A triangle of one colour reads no colour planes.
+    const int planeCount = flatColor_ ? kB : kAttributeCount;
+    for (int k = planeCount; k < kAttributeCount; ++k) {
+        planes.c[k] = planes.dx[k] = planes.dy[k] = 0;
+    }
+    for (int k = 0; k < planeCount; ++k) {
         const double a0 = v[0]->attributes[k];
         const double d1 = v[1]->attributes[k] - a0;
         const double d2 = v[2]->attributes[k] - a0;

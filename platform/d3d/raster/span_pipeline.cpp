@@ -958,6 +958,11 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         combine_ == static_cast<CombineFn>(CombineModulate<1, AlphaSource::Modulate, true>)) {
         fused_ = fusedCandidate_;
         fusedContext_.planes = &planes_;
+        const double ds = planes_.dx[kU] * static_cast<double>(texWidth_);
+        const double dt = planes_.dx[kV] * static_cast<double>(texHeight_);
+        constexpr double kLimit = 1 << 14;
+        fusedContext_.dsFixed = std::fabs(ds) < kLimit ? static_cast<int32_t>(std::lround(ds * 65536.0)) : 0;
+        fusedContext_.dtFixed = std::fabs(dt) < kLimit ? static_cast<int32_t>(std::lround(dt * 65536.0)) : 0;
         fusedContext_.diffuse[0] = flatDiffuse_.b;
         fusedContext_.diffuse[1] = flatDiffuse_.g;
         fusedContext_.diffuse[2] = flatDiffuse_.r;
