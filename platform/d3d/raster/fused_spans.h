@@ -46,9 +46,17 @@ struct FusedSpanContext {
     int32_t dtFixed = 0;
 };
 
-// Draws pixels x .. x + n - 1 (n at most one chunk) of row y; false when the span's texel
-// coordinates leave the fixed-point range, leaving the span to the general pipeline.
-using FusedSpanFn = bool (*)(const FusedSpanContext& context, int y, int x, int n);
+// A span of a triangle's row: pixels x .. x + count - 1 of row y.
+struct FusedRow {
+    int y;
+    int x;
+    int count;
+};
+
+// Draws a triangle's rows in order and returns how many it finished. It stops early at a chunk
+// whose texel coordinates leave the fixed-point range, with that row advanced to the chunk, for
+// the general pipeline to draw the chunk.
+using FusedSpanFn = int (*)(const FusedSpanContext& context, FusedRow* rows, int count);
 
 // The fused span for these layouts and blend, or nullptr when there is none.
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,

@@ -42,13 +42,11 @@ struct BoundWalker {
         stepQuotient = FloorDiv(step, d);
         stepRemainder = step - stepQuotient * d;
     }
-    void Step() {
-        quotient += stepQuotient;
+    void Step() {  // without a branch: the carry is as often taken as not
         remainder += stepRemainder;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            ++quotient;
-        }
+        const int64_t carry = remainder >= divisor ? 1 : 0;
+        quotient += stepQuotient + carry;
+        remainder -= carry * divisor;
     }
 };
 
@@ -311,25 +309,49 @@ void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const Cli
     for (Edge& edge : edges) {
         edge.StartWalk(rowStart);
     }
+    // The edges by the side they bound; a horizontal edge bounds rows, not columns.
+    BoundWalker* lefts[3];
+    BoundWalker* rights[3];
+    const Edge* horizontals[3];
+    int leftCount = 0, rightCount = 0, horizontalCount = 0;
+    for (Edge& edge : edges) {
+        if (edge.a > 0) {
+            lefts[leftCount++] = &edge.walker;
+        } else if (edge.a < 0) {
+            rights[rightCount++] = &edge.walker;
+        } else {
+            horizontals[horizontalCount++] = &edge;
+        }
+    }
+    // Spans go to the pipeline in batches, so that a triangle's rows run together.
+    constexpr int kBatch = 256;
+    FusedRow rows[kBatch];
+    int rowCount = 0;
     for (int row = rowStart; row <= rowEnd; ++row) {
         int64_t left = columnStart;
         int64_t right = columnEnd;
+        for (int i = 0; i < leftCount; ++i) {
+            left = std::max(left, lefts[i]->quotient);
+            lefts[i]->Step();
+        }
+        for (int i = 0; i < rightCount; ++i) {
+            right = std::min(right, rights[i]->quotient);
+            rights[i]->Step();
+        }
         bool empty = false;
-        for (Edge& edge : edges) {
-            if (edge.a > 0) {
-                left = std::max(left, edge.walker.quotient);
-            } else if (edge.a < 0) {
-                right = std::min(right, edge.walker.quotient);
-            } else if (edge.AtRowStart(row) < edge.threshold) {
-                empty = true;
-            }
-            if (edge.a != 0) {
-                edge.walker.Step();
-            }
+        for (int i = 0; i < horizontalCount; ++i) {
+            empty = empty || horizontals[i]->AtRowStart(row) < horizontals[i]->threshold;
         }
         if (!empty && left <= right) {
-            pipeline_.DrawSpan(row, static_cast<int>(left), static_cast<int>(right - left + 1));
+            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1)};
+            if (rowCount == kBatch) {
+                pipeline_.DrawRows(rows, rowCount);
+                rowCount = 0;
+            }
         }
+    }
+    if (rowCount > 0) {
+        pipeline_.DrawRows(rows, rowCount);
     }
 }
 

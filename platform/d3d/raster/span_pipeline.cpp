@@ -1096,43 +1096,70 @@ bool SpanPipeline::TestDepth(int x, int y, int n) {
     return killed;
 }
 
+void SpanPipeline::DrawRows(FusedRow* rows, int count) {
+    if (fused_ == nullptr) {
+        for (int i = 0; i < count; ++i) {
+            DrawSpan(rows[i].y, rows[i].x, rows[i].count);
+        }
+        return;
+    }
+    int done = 0;
+    while (done < count) {
+        done += fused_(fusedContext_, rows + done, count - done);
+        if (done == count) {
+            break;
+        }
+        // A chunk out of the fused span's range: the general steps draw it.
+        FusedRow& row = rows[done];
+        const int n = row.count < kChunk ? row.count : kChunk;
+        DrawChunk(row.y, row.x, n);
+        row.x += n;
+        row.count -= n;
+        if (row.count == 0) {
+            ++done;
+        }
+    }
+}
+
 void SpanPipeline::DrawSpan(int y, int x, int count) {
     while (count > 0) {
         const int n = count < kChunk ? count : kChunk;
-        if (fused_ != nullptr && fused_(fusedContext_, y, x, n)) {
-            x += n;
-            count -= n;
-            continue;
-        }
-        bool killed = false;
-        const bool needMask = sampler_.keyed || states_.alphaTestEnable || depthTest_;
-        if (needMask) {
-            std::memset(live_, 1, n);
-        }
-        if (textured_) {
-            GenerateCoordinates(x, y, n);
-            sample_(sampler_, s_, t_, n, tex_, live_, killed);
-        }
-        if (!flatColor_) {
-            GenerateColors(x, y, n);
-        }
-        const bool fill = fillWrite_ != nullptr && !textured_ && flatColor_ && !needMask &&
-                          combine_ == static_cast<CombineFn>(CombineDiffuse<true>);
-        if (fill) {
-            src_[0] = flatDiffuse_;
-            fillWrite_(writer_, x, y, n, src_, nullptr);
-        } else {
-            combine_(*this, n);
-            if (states_.alphaTestEnable) {
-                killed |= TestAlpha(n);
-            }
-            if (depthTest_) {
-                killed |= TestDepth(x, y, n);
-            }
-            write_(writer_, x, y, n, src_, needMask ? live_ : nullptr);
+        FusedRow row{y, x, n};
+        if (fused_ == nullptr || fused_(fusedContext_, &row, 1) == 0) {
+            DrawChunk(y, x, n);
         }
         x += n;
         count -= n;
+    }
+}
+
+void SpanPipeline::DrawChunk(int y, int x, int n) {
+    bool killed = false;
+    const bool needMask = sampler_.keyed || states_.alphaTestEnable || depthTest_;
+    if (needMask) {
+        std::memset(live_, 1, n);
+    }
+    if (textured_) {
+        GenerateCoordinates(x, y, n);
+        sample_(sampler_, s_, t_, n, tex_, live_, killed);
+    }
+    if (!flatColor_) {
+        GenerateColors(x, y, n);
+    }
+    const bool fill = fillWrite_ != nullptr && !textured_ && flatColor_ && !needMask &&
+                      combine_ == static_cast<CombineFn>(CombineDiffuse<true>);
+    if (fill) {
+        src_[0] = flatDiffuse_;
+        fillWrite_(writer_, x, y, n, src_, nullptr);
+    } else {
+        combine_(*this, n);
+        if (states_.alphaTestEnable) {
+            killed |= TestAlpha(n);
+        }
+        if (depthTest_) {
+            killed |= TestDepth(x, y, n);
+        }
+        write_(writer_, x, y, n, src_, needMask ? live_ : nullptr);
     }
 }
 

@@ -49,6 +49,10 @@ class SpanPipeline {
     // Draws pixels x .. x + count - 1 of row y.
     void DrawSpan(int y, int x, int count);
 
+    // Draws a triangle's spans in order (the fused span's way when the triangle has one; the
+    // rows are used up in the drawing).
+    void DrawRows(FusedRow* rows, int count);
+
     // Whether draws may use the fused spans (on by default); off, every span takes the
     // general steps, which tests compare the fused spans against.
     void SetFusedSpans(bool enabled) { fusedAllowed_ = enabled; }
@@ -102,6 +106,7 @@ class SpanPipeline {
     void GenerateColors(int x, int y, int n);
     bool TestAlpha(int n);
     bool TestDepth(int x, int y, int n);
+    void DrawChunk(int y, int x, int n);
 
     RenderTarget target_{};
     RasterState states_{};
