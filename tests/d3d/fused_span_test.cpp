@@ -29,7 +29,7 @@ Surface RandomSurface(int width, int height, PixelLayout layout, std::mt19937& r
 }
 
 void Draw(Surface& color, Surface* depth, const RasterState& state, const RasterTexture& texture,
-          const RasterVertex* v, bool fused) {
+          const RasterVertex* v, d3d_raster::FusedSpans fused) {
     d3d_raster::RenderTarget target = TargetOf(color);
     if (depth != nullptr) {
         target.depth = depth->memory;
@@ -91,20 +91,24 @@ TEST(FusedSpans, GiveTheGeneralStepsBitsOnRandomisedQuads) {
                                 (corners[i][0] + 1) / 2 * (1 + 2 * margin) - margin,
                                 (corners[i][1] + 1) / 2 * (1 + 2 * margin) - margin};
         }
-        Surface fastColor(screen), slowColor(screen);
-        Surface fastDepth(depth), slowDepth(depth);
-        Draw(fastColor, depthTest ? &fastDepth : nullptr, state, texture, v, true);
-        Draw(slowColor, depthTest ? &slowDepth : nullptr, state, texture, v, false);
-        int differences = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                differences += fastColor.Raw(x, y) != slowColor.Raw(x, y);
-                differences += fastDepth.Raw(x, y) != slowDepth.Raw(x, y);
+        Surface slowColor(screen), slowDepth(depth);
+        Draw(slowColor, depthTest ? &slowDepth : nullptr, state, texture, v, d3d_raster::FusedSpans::Off);
+        // The SSE2 spans, and the AVX2 ones where the processor has them.
+        for (const auto fused : {d3d_raster::FusedSpans::Baseline, d3d_raster::FusedSpans::Fastest}) {
+            Surface fastColor(screen), fastDepth(depth);
+            Draw(fastColor, depthTest ? &fastDepth : nullptr, state, texture, v, fused);
+            int differences = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    differences += fastColor.Raw(x, y) != slowColor.Raw(x, y);
+                    differences += fastDepth.Raw(x, y) != slowDepth.Raw(x, y);
+                }
             }
+            EXPECT_EQ(differences, 0)
+                << "spans " << int(fused) << " case " << n << " texture " << int(textureLayout) << " target "
+                << int(targetLayout) << " blend " << int(blend.first) << "/" << int(blend.second)
+                << " dither " << dither << " depth " << depthTest;
         }
-        EXPECT_EQ(differences, 0) << "case " << n << " texture " << int(textureLayout) << " target "
-                                  << int(targetLayout) << " blend " << int(blend.first) << "/"
-                                  << int(blend.second) << " dither " << dither << " depth " << depthTest;
     }
 }
 

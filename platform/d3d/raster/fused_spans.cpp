@@ -38,9 +38,12 @@ FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bo
 }  // namespace fused_sse2
 
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
-                            bool depth) {
+                            bool depth, FusedSpans allowed) {
+    if (allowed == FusedSpans::Off) {
+        return nullptr;
+    }
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2")) {
+    if (allowed == FusedSpans::Fastest && __builtin_cpu_supports("avx2")) {
         return fused_avx2::Choose(texture, target, blend, dither, depth);
     }
 #endif
@@ -49,7 +52,7 @@ FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend 
 
 #else
 
-FusedSpanFn ChooseFusedSpan(PixelLayout, PixelLayout, FusedBlend, bool, bool) {
+FusedSpanFn ChooseFusedSpan(PixelLayout, PixelLayout, FusedBlend, bool, bool, FusedSpans) {
     return nullptr;
 }
 

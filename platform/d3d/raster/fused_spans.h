@@ -19,6 +19,10 @@ struct AttributePlanes;
 
 enum class FusedBlend : uint8_t { Replace, Alpha, AlphaAdd, Add };
 
+// Which fused spans draws may use: none (the general steps only), the SSE2 ones, or the
+// fastest the processor runs (AVX2 where it has it).
+enum class FusedSpans : uint8_t { Off, Baseline, Fastest };
+
 // What a fused span reads of its draw and of the triangle being drawn.
 struct FusedSpanContext {
     const uint8_t* texBits = nullptr;
@@ -60,7 +64,7 @@ using FusedSpanFn = int (*)(const FusedSpanContext& context, FusedRow* rows, int
 
 // The fused span for these layouts and blend, or nullptr when there is none.
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
-                            bool depth);
+                            bool depth, FusedSpans allowed = FusedSpans::Fastest);
 
 // The same, compiled for AVX2 (call only where the processor has it).
 namespace fused_avx2 {

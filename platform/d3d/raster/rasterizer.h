@@ -26,9 +26,9 @@ class Rasterizer {
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       bool flipWinding = false);
 
-    // Lets draws use the fused spans (the default) or keeps them to the general steps; set
-    // before Begin. Tests compare the two.
-    void SetFusedSpans(bool enabled) { pipeline_.SetFusedSpans(enabled); }
+    // Which fused spans draws may use (the fastest by default); set before Begin. Tests
+    // compare each kind with the general steps.
+    void SetFusedSpans(FusedSpans allowed) { pipeline_.SetFusedSpans(allowed); }
 
   private:
     struct ClipVertex;

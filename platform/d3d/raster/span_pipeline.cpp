@@ -750,7 +750,7 @@ inline int32_t TexelFixed(double texel, int size, TextureAddress mode) {
 // triangle.
 FusedSpanFn ChooseFused(const ddraw_internal::SurfaceMemory& texture, PixelLayout textureLayout,
                         PixelLayout targetLayout, BlendKind kind, bool depth, const RasterState& state,
-                        const Sampler& sampler) {
+                        const Sampler& sampler, FusedSpans allowed) {
     const bool clamped =
         (state.stage.addressU == TextureAddress::Clamp) && (state.stage.addressV == TextureAddress::Clamp);
     if (!clamped || sampler.keyed || state.alphaTestEnable || texture.width < 2 || texture.height < 2 ||
@@ -774,7 +774,7 @@ FusedSpanFn ChooseFused(const ddraw_internal::SurfaceMemory& texture, PixelLayou
         default:
             return nullptr;
     }
-    return ChooseFusedSpan(textureLayout, targetLayout, blend, state.ditherEnable, depth);
+    return ChooseFusedSpan(textureLayout, targetLayout, blend, state.ditherEnable, depth, allowed);
 }
 
 }  // namespace
@@ -855,9 +855,9 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
             break;
     }
     fusedCandidate_ = nullptr;
-    if (fusedAllowed_ && textured_) {
-        fusedCandidate_ =
-            ChooseFused(texture->memory, textureLayout, targetLayout, kind, depthTest_, states_, sampler_);
+    if (fusedAllowed_ != FusedSpans::Off && textured_) {
+        fusedCandidate_ = ChooseFused(texture->memory, textureLayout, targetLayout, kind, depthTest_, states_,
+                                      sampler_, fusedAllowed_);
         fusedContext_.texBits = texture->memory.bits;
         fusedContext_.texPitch = texture->memory.pitch;
         fusedContext_.texWidth = texWidth_;

@@ -53,9 +53,9 @@ class SpanPipeline {
     // rows are used up in the drawing).
     void DrawRows(FusedRow* rows, int count);
 
-    // Whether draws may use the fused spans (on by default); off, every span takes the
-    // general steps, which tests compare the fused spans against.
-    void SetFusedSpans(bool enabled) { fusedAllowed_ = enabled; }
+    // Which fused spans draws may use (the fastest by default); off, every span takes the
+    // general steps, which tests compare the fused spans against. Set before Prepare.
+    void SetFusedSpans(FusedSpans allowed) { fusedAllowed_ = allowed; }
 
     bool Textured() const { return textured_; }
     int TextureWidth() const { return texWidth_; }
@@ -122,7 +122,7 @@ class SpanPipeline {
     FusedSpanFn fusedCandidate_ = nullptr;  // the draw's fused span, if its triangles qualify
     FusedSpanFn fused_ = nullptr;           // the current triangle's
     FusedSpanContext fusedContext_{};
-    bool fusedAllowed_ = true;
+    FusedSpans fusedAllowed_ = FusedSpans::Fastest;
     bool textured_ = false;
     bool linear_ = false;
     bool perspective_ = false;
