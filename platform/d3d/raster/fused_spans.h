@@ -31,6 +31,7 @@ struct FusedSpanContext {
     int texHeight = 0;
     uint8_t* bits = nullptr;
     int pitch = 0;
+    int width = 0;   // pixels of a row of the target
     int height = 0;  // rows of the target
     bool dither = false;
     // The z-buffer, when the draw tests depth.

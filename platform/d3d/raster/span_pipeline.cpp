@@ -864,6 +864,7 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         fusedContext_.texHeight = texHeight_;
         fusedContext_.bits = target.color.bits;
         fusedContext_.pitch = target.color.pitch;
+        fusedContext_.width = target.color.width;
         fusedContext_.height = target.color.height;
         fusedContext_.dither = states_.ditherEnable;
         fusedContext_.depthBits = target.depth.bits;
