@@ -91,6 +91,52 @@ double Sanitised(float value, double fallback) {
     return std::isfinite(value) ? value : fallback;
 }
 
+// The rows' spans from the edges' walkers, handed to the pipeline in batches so that a
+// triangle's rows run together. The walkers are copies, kept in registers.
+struct RowRange {
+    int rowStart, rowEnd;
+    int columnStart, columnEnd;
+};
+
+template <int Lefts, int Rights>
+void WalkRows(SpanPipeline& pipeline, const BoundWalker* leftWalkers, const BoundWalker* rightWalkers,
+              const Edge* horizontal, const RowRange& range) {
+    BoundWalker lefts[Lefts];
+    BoundWalker rights[Rights];
+    for (int i = 0; i < Lefts; ++i) {
+        lefts[i] = leftWalkers[i];
+    }
+    for (int i = 0; i < Rights; ++i) {
+        rights[i] = rightWalkers[i];
+    }
+    constexpr int kBatch = 256;
+    FusedRow rows[kBatch];
+    int rowCount = 0;
+    for (int row = range.rowStart; row <= range.rowEnd; ++row) {
+        int64_t left = range.columnStart;
+        int64_t right = range.columnEnd;
+        for (BoundWalker& walker : lefts) {
+            left = std::max(left, walker.quotient);
+            walker.Step();
+        }
+        for (BoundWalker& walker : rights) {
+            right = std::min(right, walker.quotient);
+            walker.Step();
+        }
+        const bool empty = horizontal != nullptr && horizontal->AtRowStart(row) < horizontal->threshold;
+        if (!empty && left <= right) {
+            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1)};
+            if (rowCount == kBatch) {
+                pipeline.DrawRows(rows, rowCount);
+                rowCount = 0;
+            }
+        }
+    }
+    if (rowCount > 0) {
+        pipeline.DrawRows(rows, rowCount);
+    }
+}
+
 }  // namespace
 
 struct Rasterizer::ClipVertex {
@@ -309,49 +355,28 @@ void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const Cli
     for (Edge& edge : edges) {
         edge.StartWalk(rowStart);
     }
-    // The edges by the side they bound; a horizontal edge bounds rows, not columns.
-    BoundWalker* lefts[3];
-    BoundWalker* rights[3];
-    const Edge* horizontals[3];
-    int leftCount = 0, rightCount = 0, horizontalCount = 0;
+    // The edges by the side they bound; a horizontal edge bounds rows, not columns. A triangle
+    // has one or two of each side and at most one horizontal edge.
+    BoundWalker lefts[2];
+    BoundWalker rights[2];
+    const Edge* horizontal = nullptr;
+    int leftCount = 0, rightCount = 0;
     for (Edge& edge : edges) {
         if (edge.a > 0) {
-            lefts[leftCount++] = &edge.walker;
+            lefts[leftCount++] = edge.walker;
         } else if (edge.a < 0) {
-            rights[rightCount++] = &edge.walker;
+            rights[rightCount++] = edge.walker;
         } else {
-            horizontals[horizontalCount++] = &edge;
+            horizontal = &edge;
         }
     }
-    // Spans go to the pipeline in batches, so that a triangle's rows run together.
-    constexpr int kBatch = 256;
-    FusedRow rows[kBatch];
-    int rowCount = 0;
-    for (int row = rowStart; row <= rowEnd; ++row) {
-        int64_t left = columnStart;
-        int64_t right = columnEnd;
-        for (int i = 0; i < leftCount; ++i) {
-            left = std::max(left, lefts[i]->quotient);
-            lefts[i]->Step();
-        }
-        for (int i = 0; i < rightCount; ++i) {
-            right = std::min(right, rights[i]->quotient);
-            rights[i]->Step();
-        }
-        bool empty = false;
-        for (int i = 0; i < horizontalCount; ++i) {
-            empty = empty || horizontals[i]->AtRowStart(row) < horizontals[i]->threshold;
-        }
-        if (!empty && left <= right) {
-            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1)};
-            if (rowCount == kBatch) {
-                pipeline_.DrawRows(rows, rowCount);
-                rowCount = 0;
-            }
-        }
-    }
-    if (rowCount > 0) {
-        pipeline_.DrawRows(rows, rowCount);
+    const RowRange range{rowStart, rowEnd, columnStart, columnEnd};
+    if (leftCount == 2) {
+        WalkRows<2, 1>(pipeline_, lefts, rights, horizontal, range);
+    } else if (rightCount == 2) {
+        WalkRows<1, 2>(pipeline_, lefts, rights, horizontal, range);
+    } else if (leftCount == 1 && rightCount == 1) {
+        WalkRows<1, 1>(pipeline_, lefts, rights, horizontal, range);
     }
 }
 
