@@ -49,6 +49,11 @@ struct FusedSpanContext {
     // spans whose coordinates stay in range).
     int32_t dsFixed = 0;
     int32_t dtFixed = 0;
+    // 0, 1, ... 7 steps, for the first pixels of a span, and 8 steps (wrapping as 32-bit lanes do).
+    int32_t sLanes[8] = {};
+    int32_t tLanes[8] = {};
+    int32_t sStep8 = 0;
+    int32_t tStep8 = 0;
 };
 
 // A span of a triangle's row: pixels x .. x + count - 1 of row y.

@@ -964,6 +964,15 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         constexpr double kLimit = 1 << 14;
         fusedContext_.dsFixed = std::fabs(ds) < kLimit ? static_cast<int32_t>(std::lround(ds * 65536.0)) : 0;
         fusedContext_.dtFixed = std::fabs(dt) < kLimit ? static_cast<int32_t>(std::lround(dt * 65536.0)) : 0;
+        const auto steps = [](int32_t step, uint32_t count) {
+            return static_cast<int32_t>(static_cast<uint32_t>(step) * count);  // wraps as lanes do
+        };
+        for (uint32_t k = 0; k < 8; ++k) {
+            fusedContext_.sLanes[k] = steps(fusedContext_.dsFixed, k);
+            fusedContext_.tLanes[k] = steps(fusedContext_.dtFixed, k);
+        }
+        fusedContext_.sStep8 = steps(fusedContext_.dsFixed, 8);
+        fusedContext_.tStep8 = steps(fusedContext_.dtFixed, 8);
         fusedContext_.diffuse[0] = flatDiffuse_.b;
         fusedContext_.diffuse[1] = flatDiffuse_.g;
         fusedContext_.diffuse[2] = flatDiffuse_.r;
