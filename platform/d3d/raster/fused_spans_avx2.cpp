@@ -1,6 +1,6 @@
-// The fused spans compiled for AVX2: four pixels' channels in one register, so each filter,
-// modulate and blend instruction covers the whole step. Chosen at run time on processors that
-// have AVX2; the arithmetic is the SSE2 kernel's, so the bits are the same.
+// The fused spans compiled for AVX2: eight pixels per step, four pixels' channels in a register,
+// texel pairs gathered, 5-6-5 quantising and dithering done in registers. Chosen at run time on processors
+// that have AVX2; the arithmetic is the SSE2 kernel's, so the bits are the same.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
