@@ -33,7 +33,7 @@ void Draw(Surface& color, Surface* depth, const RasterState& state, const Raster
     d3d_raster::RenderTarget target = TargetOf(color);
     if (depth != nullptr) {
         target.depth = depth->memory;
-        target.depthBits = 16;
+        target.depthBits = depth->memory.bitsPerPixel == 16 ? 16 : 24;  // 24 bits under 8 of stencil
     }
     d3d_raster::Rasterizer rasterizer;
     rasterizer.SetFusedSpans(fused);
@@ -60,7 +60,9 @@ TEST(FusedSpans, GiveTheGeneralStepsBitsOnRandomisedQuads) {
         const bool dither = (n / 36) % 2 != 0;
         const bool depthTest = (n / 72) % 2 != 0;
         const Surface screen = RandomSurface(kWidth, kHeight, targetLayout, random);
-        const Surface depth = RandomSurface(kWidth, kHeight, PixelLayout::R5G6B5, random);
+        // 16-bit z-buffers, and 24-bit ones in 32-bit cells whose top byte must survive.
+        const Surface depth =
+            RandomSurface(kWidth, kHeight, n % 2 ? PixelLayout::R5G6B5 : PixelLayout::X8R8G8B8, random);
         const int tw = 2 + static_cast<int>(unit(random) * 40), th = 2 + static_cast<int>(unit(random) * 40);
         const Surface texels = RandomSurface(tw, th, textureLayout, random);
         const RasterTexture texture = TextureOf(texels);
@@ -70,7 +72,7 @@ TEST(FusedSpans, GiveTheGeneralStepsBitsOnRandomisedQuads) {
         state.srcBlend = blend.first;
         state.destBlend = blend.second;
         state.zEnable = state.zWriteEnable = depthTest;
-        state.zFunc = d3d_raster::CompareFunc::LessEqual;
+        state.zFunc = n % 3 ? d3d_raster::CompareFunc::LessEqual : d3d_raster::CompareFunc::Greater;
         // Wide quads cross several chunks; texture coordinates from -0.3 to 1.3 reach past
         // both edges; sizes from a few pixels (short last steps) to the whole target.
         const float cx = kWidth * unit(random), cy = kHeight * unit(random);
