@@ -46,7 +46,7 @@ struct BoundWalker {
         remainder += stepRemainder;
         const int64_t carry = remainder >= divisor ? 1 : 0;
         quotient += stepQuotient + carry;
-        remainder -= carry * divisor;
+        remainder -= divisor & -carry;
     }
 };
 
