@@ -8,6 +8,10 @@
 //
 // Channel values between the steps are 8.8 fixed point (255.0 is 0xFF00), so the only rounding
 // to 8 bits is the blend's, before the value is quantised to the target.
+//
+// The engine's hot draws (a clamped, bilinear texture times one flat colour, replaced, alpha-
+// blended or added, with or without z) skip the steps: a fused span function (fused_spans.h)
+// draws a triangle's rows in one pass with the same arithmetic and so the same bits.
 #pragma once
 
 #include <cstdint>
