@@ -1,10 +1,8 @@
-// ImageQ's lifetime (reset, destroy, size, create, recreate), its format bits and the small pixel
-// operations that creation and the derived copies need (fill, scaled copy, bounds-tested pixels).
+// ImageQ's lifetime (reset, destroy, size, create, load, recreate) and its format bits.
 #include "engine/media/image.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "engine/media/image_files.h"
 #include "engine/runtime/windx.h"
@@ -116,6 +114,33 @@ bool ImageQ::Load(const char* path, bool useAlpha) {
     return loader.Load(path, this, useAlpha);
 }
 
+// A picture and a separate mask: when only the mask loads, its shape in black stands in for the
+// picture.
+bool ImageQ::Load(const char* colorPath, const char* alphaPath) {
+    const bool colorLoaded = Load(colorPath, true);
+    if (!colorLoaded) {
+        if (!Load(alphaPath, true)) {
+            return false;
+        }
+        AdjustBrightness(-255, 0.0f);
+    }
+    const bool alphaLoaded = LoadAlpha(alphaPath);
+    return colorLoaded && alphaLoaded;
+}
+
+// The mask is loaded while testing so that its surface writes no log line.
+bool ImageQ::LoadAlpha(const char* path) {
+    Tesmar.SetState(STATE_TESTING);
+    ImageQ mask;
+    const bool loaded = mask.Load(path, false);
+    if (loaded) {
+        mask.ApplyAsAlpha(this);
+    }
+    Tesmar.SetState(STATE_RUNNING);
+    mask.Destroy();
+    return loaded;
+}
+
 bool ImageQ::Save(const char* path) {
     ImageExt saver;
     return saver.Save(path, this);
@@ -183,62 +208,4 @@ void ImageQ::ResetFilterArea() {
     filterArea[1] = 0;
     filterArea[2] = width;
     filterArea[3] = height;
-}
-
-// Black with alpha 0 by default; writes the surface (or the pixel copy) through pixel access.
-void ImageQ::Fill(int r, int g, int b, int a) {
-    Tesmar.AccessPixels(this);
-    for (int y = filterArea[1]; y < filterArea[3]; ++y) {
-        for (int x = filterArea[0]; x < filterArea[2]; ++x) {
-            Tesmar.DrawPixel(x, y, r, g, b, a);
-        }
-    }
-    Tesmar.EndPixelAccess();
-    ResetFilterArea();
-}
-
-// The picture scaled by nearest pixel into the target's size; one access at a time.
-void ImageQ::CopyTo(ImageQ* target) {
-    if (target == nullptr || target == this || width <= 0 || height <= 0) {
-        return;
-    }
-    std::vector<int> rgba(static_cast<size_t>(width) * height * 4);
-    Tesmar.AccessPixels(this);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            Tesmar.ReadPixel(x, y, p, p + 1, p + 2, p + 3);
-        }
-    }
-    Tesmar.EndPixelAccess();
-    Tesmar.AccessPixels(target);
-    for (int y = 0; y < target->height; ++y) {
-        const int sy = static_cast<int>(static_cast<int64_t>(y) * height / target->height);
-        for (int x = 0; x < target->width; ++x) {
-            const int sx = static_cast<int>(static_cast<int64_t>(x) * width / target->width);
-            const int* p = &rgba[(static_cast<size_t>(sy) * width + sx) * 4];
-            Tesmar.DrawPixel(x, y, p[0], p[1], p[2], p[3]);
-        }
-    }
-    Tesmar.EndPixelAccess();
-}
-
-bool ImageQ::SetPixel(int x, int y, int r, int g, int b, int a) {
-    if (x < 0 || y < 0 || x >= width || y >= height) {
-        return false;
-    }
-    Tesmar.AccessPixels(this);
-    Tesmar.DrawPixel(x, y, r, g, b, a);
-    Tesmar.EndPixelAccess();
-    return true;
-}
-
-bool ImageQ::GetPixel(int x, int y, int* r, int* g, int* b, int* a) {
-    if (x < 0 || y < 0 || x >= width || y >= height) {
-        return false;
-    }
-    Tesmar.AccessPixels(this);
-    Tesmar.ReadPixel(x, y, r, g, b, a);
-    Tesmar.EndPixelAccess();
-    return true;
 }

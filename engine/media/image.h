@@ -40,7 +40,10 @@ class ImageQ {
     void Create(int w, int h, uint32_t opts);
     void Create(int w, int h, int opts) { Create(w, h, static_cast<uint32_t>(opts)); }
     bool Load(const char* path, bool useAlpha);
+    bool Load(const char* colorPath, const char* alphaPath);
+    bool LoadAlpha(const char* path);
     bool Save(const char* path);
+    bool CopyToClipboard();
     void SetOptions(uint32_t opts);
     void Resize(int w, int h);
     void Recreate(int w, int h, uint32_t opts);
@@ -65,9 +68,16 @@ class ImageQ {
     void CreateSurface();
     void TransferToSurface();
 
-    // Pixel effects and copies this layer needs.
+    // Colour effects, limited to the filter area, which each resets to the whole image.
     void Fill(int r, int g, int b, int a);
+    void AdjustBrightness(int add, float contrast);
+    void AdjustLevels(int addR, int addG, int addB, int addA, float contrastR, float contrastG,
+                      float contrastB, float contrastA);
+
+    // Copies between images and single pixels. SetPixel and GetPixel tell whether the pixel was
+    // in range (and so written or read).
     void CopyTo(ImageQ* target);
+    void ApplyAsAlpha(ImageQ* target);
     bool SetPixel(int x, int y, int r, int g, int b, int a);
     bool GetPixel(int x, int y, int* r, int* g, int* b, int* a);
 

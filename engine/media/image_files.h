@@ -22,6 +22,7 @@ class ImageExt {
     bool FromBitmap(HBITMAP bitmap);
     bool Save(const char* path, ImageQ* source);
     bool SaveBmp(const char* path, HBITMAP bitmap);
+    bool CopyToClipboard(ImageQ* source);
 
     ImageQ* image = nullptr;
     char path[260] = {};

@@ -374,9 +374,13 @@ class WinDX {
     void DrawMessageBackdrop(float blur1, float blur2, int redMin, int redMax, int greenMin, int greenMax,
                              int blueMin, int blueMax, int alpha);
 
-    // ---- Screenshot and clipboard (defined with the screenshot) ----
+    // ---- Screenshot and clipboard (screenshot.cpp) ----
     // Print Screen: a fresh picture when the statistics are shown, "screenshot.bmp" and the clipboard.
     void TakeScreenshot();
+    // The screen (VIEWPORT) or a ready image onto the clipboard as a bitmap; false when the image
+    // is not ready, has no surface, or the clipboard cannot take it.
+    bool CopyToClipboard(ImageQ* target);
+    bool CopySurfaceToClipboard(IDirectDrawSurface7* surface);
 
     // ---- Sound and music (defined with the sound and music playback) ----
     void PauseMusic();

@@ -152,6 +152,10 @@ class Host {
     virtual bool IsQuirkEnabled(std::string_view quirk) = 0;
     // The Direct3D devices and caps to report (the headless host lets a test choose).
     virtual Direct3DProfile Direct3D() { return Direct3DProfile{}; }
+
+    // The picture a program put on the clipboard, offered to the desktop's clipboard. A host
+    // without an image clipboard (sdl) ignores it.
+    virtual void PublishClipboardImage(const PixelView& picture) { (void)picture; }
 };
 
 // The current host: the one installed, or else the one TESMAR_HOST names ("sdl" by default),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gdi/gdi.h"
+#include "platform/win32/clipboard.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/keyboard_and_cursor.h"
 #include "platform/win32/message_box.h"

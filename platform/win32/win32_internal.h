@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "platform/win32/windows_types.h"
@@ -51,6 +53,20 @@ void PumpHostEvents();
 std::string Utf8OfWide(const WCHAR* text, size_t limit);
 // Appends one character, as UTF-8; values beyond Unicode's range are kept to its 21 bits.
 void AppendUtf8(std::string& out, uint32_t code);
+
+// The bitmap the clipboard holds, as 0x00RRGGBB pixels, top row first; none when it is empty.
+struct ClipboardPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+std::optional<ClipboardPicture> ClipboardBitmap();
+// The bitmap object the clipboard owns (null when empty), and whether some window holds it open.
+HBITMAP ClipboardBitmapHandle();
+bool IsClipboardOpen();
+// Empties and closes the clipboard, deleting its bitmap: for tests that start afresh.
+void ResetClipboard();
 
 // Forgets every window, class, queued message and the cursor count, and reads the screen mode
 // from the current host again. For tests that install a host of their own.

@@ -1,6 +1,5 @@
 // The drawing tests' screen, built on real DirectDraw surfaces with the runtime's own DirectX
-// half, and empty stand-ins for the services other parts of the engine have not built yet
-// (the screenshot) and for the game's callbacks.
+// half, and empty game callbacks.
 #include "drawing_host.h"
 
 #include <cstring>
@@ -15,8 +14,6 @@
 void GameInit() {}
 void GameRun() {}
 void GameDraw() {}
-
-void WinDX::TakeScreenshot() {}
 
 namespace drawing_test {
 
@@ -36,13 +33,15 @@ class DrawingHost : public host::HeadlessHost {
 };
 IDirectDrawSurface7* zBuffer = nullptr;
 
-DDPIXELFORMAT ScreenFormat(int depth) {
+DDPIXELFORMAT ScreenFormat(int depth, bool rgb555) {
     DDPIXELFORMAT format{};
     format.dwSize = sizeof format;
     format.dwFlags = DDPF_RGB;
     format.dwRGBBitCount = static_cast<DWORD>(depth);
     if (depth == 32) {
         format.dwRBitMask = 0xFF0000, format.dwGBitMask = 0xFF00, format.dwBBitMask = 0xFF;
+    } else if (rgb555) {
+        format.dwRBitMask = 0x7C00, format.dwGBitMask = 0x03E0, format.dwBBitMask = 0x001F;
     } else {
         format.dwRBitMask = 0xF800, format.dwGBitMask = 0x07E0, format.dwBBitMask = 0x001F;
     }
@@ -59,6 +58,10 @@ void SetScreenFormat(WinDX& engine, const DDPIXELFORMAT& format) {
     engine.redBits = engine.BitCount(engine.redMask);
     engine.greenBits = engine.BitCount(engine.greenMask);
     engine.blueBits = engine.BitCount(engine.blueMask);
+    // The colour steps: 256 over each field's largest value.
+    engine.redStep = 256 / (engine.redMask >> engine.redShift);
+    engine.greenStep = 256 / (engine.greenMask >> engine.greenShift);
+    engine.blueStep = 256 / (engine.blueMask >> engine.blueShift);
 }
 
 void SetDefaultDeviceStates(IDirect3DDevice7* device) {
@@ -103,7 +106,7 @@ void SetUpScreen(const ScreenOptions& options) {
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
     desc.dwWidth = static_cast<DWORD>(options.width);
     desc.dwHeight = static_cast<DWORD>(options.height);
-    desc.ddpfPixelFormat = ScreenFormat(options.depth);
+    desc.ddpfPixelFormat = ScreenFormat(options.depth, options.rgb555);
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
     ASSERT_EQ(Tesmar.directDraw->CreateSurface(&desc, &Tesmar.backBuffer, nullptr), DD_OK);
     Tesmar.backBuffer->GetSurfaceDesc(&desc);

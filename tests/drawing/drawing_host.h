@@ -21,7 +21,8 @@ namespace drawing_test {
 struct ScreenOptions {
     int width = 64;
     int height = 64;
-    int depth = 16;  // 16 (565) or 32
+    int depth = 16;  // 16 (565, or 555 with rgb555) or 32
+    bool rgb555 = false;
     bool zBuffer = false;
     bool direct3D = true;
     std::set<std::string, std::less<>> quirks;

@@ -327,3 +327,141 @@ TEST_F(QueueTest, EndingABatchInsideGameRunRefusesEachQueuedScreenDrawAndEmpties
 }
 
 }  // namespace
+
+namespace {
+
+// On a 555 screen the 16-bit fields are 5 bits each, red from bit 10, and the packing adds them.
+class PixelAccess555 : public drawing_test::ScreenTest {
+  protected:
+    void SetUp() override {
+        options.rgb555 = true;
+        ScreenTest::SetUp();
+    }
+    static uint16_t StoredWord(int x, int y) {
+        return reinterpret_cast<uint16_t*>(Tesmar.pixelMemory)[Tesmar.pixelRowOffsets[y] + x];
+    }
+};
+
+TEST_F(PixelAccess555, ChannelsPackIntoFiveBitFieldsThatSpillIntoTheirNeighbours) {
+    const struct {
+        int r, g, b;
+        uint16_t word;
+        int readR, readG, readB;
+    } cases[] = {
+        {255, 255, 255, 0x7FFF, 248, 248, 248},
+        {128, 64, 32, (16 << 10) | (8 << 5) | 4, 128, 64, 32},
+        {7, 7, 7, 0, 0, 0, 0},            // below every step
+        {0, 252, 0, 31 << 5, 0, 248, 0},  // green keeps 5 bits, not 6
+        {0, 0, 256, 1 << 5, 0, 8, 0},     // blue 32 carries into green
+        {0, 256, 0, 1 << 10, 8, 0, 0},    // green 32 carries into red
+    };
+    Tesmar.AccessPixels(VIEWPORT);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        Tesmar.DrawPixel(i, 2, c.r, c.g, c.b, 0);
+        EXPECT_EQ(StoredWord(i, 2), c.word);
+        int r, g, b, a;
+        Tesmar.ReadPixel(i, 2, &r, &g, &b, &a);
+        EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{c.readR, c.readG, c.readB, 255}));
+    }
+    Tesmar.EndPixelAccess();
+    Tesmar.UnlockBackBuffer();
+
+    // An image surface takes the screen's layout too.
+    ImageQ image;
+    image.Create(4, 4, false);
+    EXPECT_EQ(image.surfaceBits, 16);
+    Tesmar.AccessPixels(&image);
+    Tesmar.DrawPixel(1, 1, 128, 64, 32, 255);
+    EXPECT_EQ(StoredWord(1, 1), (16 << 10) | (8 << 5) | 4);
+    Tesmar.EndPixelAccess();
+    int r, g, b, a;
+    image.GetPixel(1, 1, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{128, 64, 32, 255}));
+    image.Destroy();
+}
+
+// A 32-bit screen with a z-buffer, where blending is exact enough to count the passes.
+class DepthWriteQueue : public QueueTest {
+  protected:
+    void SetUp() override {
+        options.depth = 32;
+        options.zBuffer = true;
+        QueueTest::SetUp();
+        // Four red texels of falling alpha, each drawn as a 4 x 4 block.
+        image.Create(4, 1, true);
+        const int alphas[4] = {255, 128, 8, 0};
+        for (int x = 0; x < 4; ++x) {
+            image.SetPixel(x, 0, 255, 0, 0, alphas[x]);
+        }
+    }
+    void TearDown() override {
+        image.Destroy();
+        QueueTest::TearDown();
+    }
+    void DrawImageAtDepth(int extraFlags) {
+        Tesmar.drawState->depth2D = 5;
+        Tesmar.SetDrawFlags(DRAW_NORMAL | DRAW_NODITHER | DRAW_NOFILTER | extraFlags);
+        Tesmar.DrawImageStretched(&image, 0, 0, 16, 4);
+    }
+    std::vector<int> RedOfEachTexel() {
+        std::vector<int> reds;
+        for (int x = 0; x < 4; ++x) {
+            reds.push_back(ScreenPixel(x * 4 + 2, 2).r);
+        }
+        return reds;
+    }
+    ImageQ image;
+};
+
+TEST_F(DepthWriteQueue, ADepthWritingImageIsDrawnAlphaTestedFirstThenBlended) {
+    // Blended once over black, a texel of alpha 128 gives 128; the alpha-tested pass (alpha above
+    // 16) draws it first, so it is blended twice: 128 + 127 * 128 / 255. Alpha 8 fails the test
+    // and is blended once.
+    const struct {
+        int flags;
+        std::vector<int> reds;
+    } cases[] = {{0, {255, 128, 8, 0}}, {DRAW_DEPTHWRITE, {255, 192, 8, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Tesmar.FillScreen(CornerColors(0, 0, 0));
+        Tesmar.Begin3D();
+        DrawImageAtDepth(c.flags);
+        EXPECT_EQ(Tesmar.queueCount, 1);  // an image with alpha always waits
+        Tesmar.End3D();
+        const std::vector<int> reds = RedOfEachTexel();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(reds[i], c.reds[i], 1) << "texel " << i;
+        }
+        DWORD alphaTest = 1, zWrite = 1;
+        Tesmar.device3D->GetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, &alphaTest);
+        Tesmar.device3D->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &zWrite);
+        EXPECT_EQ(alphaTest, static_cast<DWORD>(FALSE));
+        EXPECT_EQ(zWrite, static_cast<DWORD>(FALSE));
+        EXPECT_EQ(Tesmar.drawState->flags, DRAW_NORMAL);
+    }
+}
+
+TEST_F(DepthWriteQueue, TheAlphaTestedPassWritesDepthForLaterDrawsOfTheBatch) {
+    // With a strict depth test, a draw at the same depth drawn after the image shows only where
+    // the image wrote no depth: its texels of alpha 16 and below.
+    Tesmar.device3D->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    for (int flags : {0, DRAW_DEPTHWRITE}) {
+        SCOPED_TRACE(flags);
+        Tesmar.FillScreen(CornerColors(0, 0, 0));
+        Tesmar.Begin3D();
+        DrawImageAtDepth(flags);
+        Tesmar.drawState->depth2D = 5;  // same key, submitted later: drawn after the image
+        Tesmar.SetDrawFlags(DRAW_NORMAL | DRAW_NODITHER);
+        Tesmar.DrawRect(CornerColors(0, 0, 255, 200), 0, 0, 16, 4);
+        EXPECT_EQ(Tesmar.queueCount, 2);
+        Tesmar.End3D();
+        for (int x = 0; x < 4; ++x) {
+            const bool hidden = flags == DRAW_DEPTHWRITE && x < 2;
+            EXPECT_EQ(ScreenPixel(x * 4 + 2, 2).b > 150, !hidden) << "texel " << x;
+        }
+    }
+}
+
+}  // namespace

@@ -251,3 +251,138 @@ TEST_F(ImageFiles, ALoadLogsItsPathPaddedBeforeTheSurfaceLine) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Rgb8 {
+    unsigned char r, g, b;
+};
+
+// A 24-bit BMP of w x h pixels, colour(x, y) giving each.
+template <typename Colour>
+void WriteBmp(const char* name, int w, int h, Colour&& colour) {
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgb8 c = colour(x, y);
+            rgb.insert(rgb.end(), {c.r, c.g, c.b});
+        }
+    }
+    ASSERT_NE(stbi_write_bmp(name, w, h, 3, rgb.data()), 0);
+}
+
+Rgb8 Grey(int level) {
+    const auto v = static_cast<unsigned char>(level);
+    return {v, v, v};
+}
+
+Rgb8 PictureColour(int x, int y) {
+    return {static_cast<unsigned char>(40 + x * 50), 100, static_cast<unsigned char>(200 - y * 40)};
+}
+
+int BoxesNaming(const std::string& file) {
+    int count = 0;
+    for (const std::string& box : drawing_test::Host().BoxLog()) {
+        count += box.find("The image in file " + file + " did not load.") != std::string::npos;
+    }
+    return count;
+}
+
+TEST_F(ImageFiles, TwoFileLoadTakesTheMasksLuminanceAsAlpha) {
+    const int greys[2][4] = {{255, 128, 64, 0}, {0, 200, 255, 1}};
+    WriteBmp("picture.bmp", 4, 2, PictureColour);
+    WriteBmp("mask.bmp", 4, 2, [&](int x, int y) { return Grey(greys[y][x]); });
+    // The luminance weights add up to just below 1: grey v gives v - 1, except 0.
+    const int alphas[2][4] = {{254, 127, 63, 0}, {0, 199, 254, 0}};
+    Tesmar.SetState(STATE_TESTING);
+    ImageQ image;
+    EXPECT_TRUE(image.Load("picture.bmp", "mask.bmp"));
+    EXPECT_EQ(Tesmar.GetState(), STATE_RUNNING);  // whatever it was before
+    EXPECT_TRUE(image.hasContent);
+    EXPECT_TRUE(image.options & IMGOPT_ALPHA);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const Pixel p = Read(image, x, y);
+            const Rgb8 c = PictureColour(x, y);
+            EXPECT_EQ((std::vector<int>{p.r, p.g, p.b, p.a}), (std::vector<int>{c.r, c.g, c.b, alphas[y][x]}))
+                << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+    image.Destroy();
+}
+
+TEST_F(ImageFiles, AMaskOfAnotherSizeIsScaledByNearestPixel) {
+    WriteBmp("picture.bmp", 4, 4, PictureColour);
+    // Smaller: each mask pixel covers a 2 x 2 block.
+    WriteBmp("small.bmp", 2, 2, [](int x, int y) { return Grey(x == y ? 255 : 0); });
+    // Larger: the top-left pixel of each 2 x 2 cell is taken, and only those are white.
+    WriteBmp("large.bmp", 8, 8, [](int x, int y) { return Grey(x % 2 == 0 && y % 2 == 0 ? 255 : 0); });
+    ImageQ image;
+    ASSERT_TRUE(image.Load("picture.bmp", "small.bmp"));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(Read(image, x, y).a, x / 2 == y / 2 ? 254 : 0) << x << ", " << y;
+        }
+    }
+    ASSERT_TRUE(image.Load("picture.bmp", "large.bmp"));
+    EXPECT_EQ(image.width, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(Read(image, x, y).a, 254) << x << ", " << y;
+        }
+    }
+    image.Destroy();
+}
+
+TEST_F(ImageFiles, TwoFileLoadWithAMissingFile) {
+    WriteBmp("picture.bmp", 4, 2, PictureColour);
+    WriteBmp("mask.bmp", 3, 3, [](int x, int) { return Grey(x == 0 ? 255 : 128); });
+    ImageQ image;
+
+    // No mask: the picture keeps the alpha of its own load (opaque where it is not black).
+    EXPECT_FALSE(image.Load("picture.bmp", "missing_mask.bmp"));
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(Read(image, 3, 1).r, PictureColour(3, 1).r);
+    EXPECT_EQ(Read(image, 3, 1).a, 255);
+    EXPECT_EQ(BoxesNaming("missing_mask.bmp"), 1);
+    EXPECT_EQ(Tesmar.GetState(), STATE_RUNNING);
+
+    // No picture: the mask's shape in black, with the mask as alpha.
+    EXPECT_FALSE(image.Load("missing_picture.bmp", "mask.bmp"));
+    EXPECT_EQ(BoxesNaming("missing_picture.bmp"), 1);
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 3);
+    for (int x = 0; x < 3; ++x) {
+        const Pixel p = Read(image, x, 2);
+        EXPECT_EQ((std::vector<int>{p.r, p.g, p.b, p.a}), (std::vector<int>{0, 0, 0, x == 0 ? 254 : 127}));
+    }
+
+    // Neither: the placeholder, and no mask is tried a second time.
+    EXPECT_FALSE(image.Load("missing_picture.bmp", "missing_mask.bmp"));
+    ExpectPlaceholder(image);
+    EXPECT_EQ(BoxesNaming("missing_picture.bmp"), 2);
+    EXPECT_EQ(BoxesNaming("missing_mask.bmp"), 2);
+    image.Destroy();
+}
+
+TEST_F(ImageFiles, LoadAlphaWritesNoLoadLines) {
+    WriteBmp("picture.bmp", 2, 2, PictureColour);
+    WriteBmp("mask.bmp", 2, 2, [](int, int) { return Grey(255); });
+    DebugOutput.Open("debug.txt");
+    ImageQ image;
+    ASSERT_TRUE(image.Load("picture.bmp", "mask.bmp"));
+    DebugOutput.Open("other.txt");
+    std::ifstream in("debug.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    // Only the picture's line: the mask is loaded while testing.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("picture.bmp:", 0), 0u);
+    DebugOutput.Close();
+    image.Destroy();
+}
+
+}  // namespace

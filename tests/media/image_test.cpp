@@ -272,4 +272,23 @@ TEST_F(TextureRules, PowerOfTwoTexturesRepeatThePicturesEdges) {
     image.Destroy();
 }
 
+TEST_F(TextureRules, SetPixelReachesTheRepeatedEdgeOfALargerSurfaceAndClamps) {
+    ImageQ image;
+    image.Create(100, 60, false);                             // on a 128 x 64 texture
+    EXPECT_TRUE(image.SetPixel(100, 60, 300, -5, 300, 255));  // the repeated edge, clamped
+    EXPECT_FALSE(image.SetPixel(101, 0, 255, 255, 255, 255));
+    EXPECT_FALSE(image.SetPixel(0, 61, 255, 255, 255, 255));
+    EXPECT_FALSE(image.SetPixel(-1, 0, 255, 255, 255, 255));
+    Tesmar.AccessPixels(&image);
+    int r, g, b, a;
+    Tesmar.ReadPixel(100, 60, &r, &g, &b, &a);
+    Tesmar.EndPixelAccess();
+    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{248, 0, 248, 255}));
+    // Reads stop at the image's own edge and deliver zeros outside it.
+    r = g = b = a = 7;
+    EXPECT_FALSE(image.GetPixel(100, 0, &r, &g, &b, &a));
+    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{0, 0, 0, 0}));
+    image.Destroy();
+}
+
 }  // namespace

@@ -9,51 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "blend_sheet_layout.h"
+#include "captured_frame.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace blend_sheet;
 
-struct Bmp {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-uint32_t Little(const std::vector<uint8_t>& bytes, size_t at, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + static_cast<size_t>(i)];
-    }
-    return value;
-}
-
-Bmp ReadCapture(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Bmp bmp;
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || Little(bytes, 28, 2) != 24) {
-        return bmp;
-    }
-    const uint32_t offset = Little(bytes, 10, 4);
-    bmp.width = static_cast<int>(Little(bytes, 18, 4));
-    bmp.height = static_cast<int>(Little(bytes, 22, 4));
-    const size_t stride = (static_cast<size_t>(bmp.width) * 3 + 3) & ~size_t{3};
-    for (int y = 0; y < bmp.height; ++y) {
-        const size_t row = offset + stride * static_cast<size_t>(bmp.height - 1 - y);
-        for (int x = 0; x < bmp.width; ++x) {
-            bmp.pixels.push_back(Little(bytes, row + static_cast<size_t>(x) * 3, 3));
-        }
-    }
-    return bmp;
-}
+using captured_frame::Bmp;
+using captured_frame::ReadCapture;
 
 int R(uint32_t c) {
     return static_cast<int>(c >> 16 & 255);

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "captured_frame.h"
 #include "gdi_blit_demo_picture.h"
 
 namespace {
@@ -19,46 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gdi_blit_demo;
 
-struct Bmp {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-uint32_t Little(const std::vector<uint8_t>& bytes, size_t at, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + static_cast<size_t>(i)];
-    }
-    return value;
-}
-
-// Reads the 24-bit bottom-up BMP the headless host writes; empty when it is not one.
-Bmp ReadCapture(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Bmp bmp;
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || Little(bytes, 28, 2) != 24) {
-        return bmp;
-    }
-    const uint32_t offset = Little(bytes, 10, 4);
-    const int width = static_cast<int>(Little(bytes, 18, 4));
-    const int height = static_cast<int>(Little(bytes, 22, 4));
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    if (width <= 0 || height <= 0 || offset + stride * height > bytes.size()) {
-        return bmp;
-    }
-    bmp.width = width;
-    bmp.height = height;
-    for (int y = 0; y < height; ++y) {
-        const size_t row = offset + stride * static_cast<size_t>(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            bmp.pixels.push_back(Little(bytes, row + static_cast<size_t>(x) * 3, 3));
-        }
-    }
-    return bmp;
-}
+using captured_frame::Bmp;
+using captured_frame::ReadCapture;
 
 // A colour as the screen of the given depth holds it, seen as 0x00RRGGBB (the low bits dropped).
 uint32_t OnScreen(COLORREF colour, int bits) {

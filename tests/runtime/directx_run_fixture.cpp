@@ -14,28 +14,6 @@
 #include "platform/win32/win32_internal.h"
 #include "unbuilt_services_stand_in.h"
 
-namespace dxgame {
-std::function<void()> init;
-std::function<void()> run;
-std::function<void()> draw;
-}  // namespace dxgame
-
-void GameInit() {
-    if (dxgame::init) {
-        dxgame::init();
-    }
-}
-void GameRun() {
-    if (dxgame::run) {
-        dxgame::run();
-    }
-}
-void GameDraw() {
-    if (dxgame::draw) {
-        dxgame::draw();
-    }
-}
-
 namespace fs = std::filesystem;
 
 host::Event PlainEvent(host::EventType type) {

@@ -3,6 +3,8 @@
 // three callbacks as the test sets them.
 #pragma once
 
+#include "scripted_game.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,11 +16,7 @@
 #include "engine/runtime/windx.h"
 #include "platform/host/headless/headless_host.h"
 
-namespace dxgame {
-extern std::function<void()> init;
-extern std::function<void()> run;
-extern std::function<void()> draw;
-}  // namespace dxgame
+namespace dxgame = scripted_game;
 
 // A headless host that reports the Direct3D devices and z-buffer depths a test chooses.
 class ProfiledHost : public host::HeadlessHost {

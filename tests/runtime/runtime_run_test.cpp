@@ -20,28 +20,9 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_internal.h"
+#include "scripted_game.h"
 
-namespace game {
-std::function<void()> init;
-std::function<void()> run;
-std::function<void()> draw;
-}  // namespace game
-
-void GameInit() {
-    if (game::init) {
-        game::init();
-    }
-}
-void GameRun() {
-    if (game::run) {
-        game::run();
-    }
-}
-void GameDraw() {
-    if (game::draw) {
-        game::draw();
-    }
-}
+namespace game = scripted_game;
 
 namespace {
 

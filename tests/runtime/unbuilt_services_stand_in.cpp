@@ -1,9 +1,7 @@
-// The stand-in for the screenshot, which another part of the engine owns and has not built yet.
+// The record the DirectX half's recording stand-ins write their calls into.
 #include "unbuilt_services_stand_in.h"
 
 #include <algorithm>
-
-#include "engine/runtime/windx.h"
 
 namespace unbuilt {
 
@@ -14,9 +12,3 @@ int Count(const std::string& call) {
 }
 
 }  // namespace unbuilt
-
-using unbuilt::record;
-
-void WinDX::TakeScreenshot() {
-    record.calls.push_back("TakeScreenshot");
-}

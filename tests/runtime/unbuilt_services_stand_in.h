@@ -1,6 +1,5 @@
-// A recording stand-in for the service that the runtime calls but another part of the engine owns
-// and has not built yet: the screenshot. It is linked into the tests and programs of the DirectX
-// half.
+// The record of the recording stand-ins that the DirectX half's tests link for services other
+// parts of the engine own (the music calls of the window, unbuilt_music_stand_in.cpp).
 #pragma once
 
 #include <string>
@@ -9,7 +8,7 @@
 namespace unbuilt {
 
 struct Record {
-    std::vector<std::string> calls;  // "TakeScreenshot"
+    std::vector<std::string> calls;  // "PauseMusic", "ResumeMusic", "HandleMusicEvents"
 };
 
 extern Record record;

@@ -47,8 +47,8 @@ struct QuantisingTables {
 };
 extern const QuantisingTables kQuantising;
 constexpr int kNoDitherRank = 16;
-inline int DitherRank(int x, int y) {
-    static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+inline constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+constexpr int DitherRank(int x, int y) {
     return kBayer[y & 3][x & 3];
 }
 

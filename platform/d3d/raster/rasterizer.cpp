@@ -42,13 +42,11 @@ struct BoundWalker {
         stepQuotient = FloorDiv(step, d);
         stepRemainder = step - stepQuotient * d;
     }
-    void Step() {
-        quotient += stepQuotient;
+    void Step() {  // without a branch: the carry is as often taken as not
         remainder += stepRemainder;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            ++quotient;
-        }
+        const int64_t carry = remainder >= divisor ? 1 : 0;
+        quotient += stepQuotient + carry;
+        remainder -= divisor & -carry;
     }
 };
 
@@ -91,6 +89,52 @@ bool Finite(const RasterVertex& v) {
 
 double Sanitised(float value, double fallback) {
     return std::isfinite(value) ? value : fallback;
+}
+
+// The rows' spans from the edges' walkers, handed to the pipeline in batches so that a
+// triangle's rows run together. The walkers are copies, kept in registers.
+struct RowRange {
+    int rowStart, rowEnd;
+    int columnStart, columnEnd;
+};
+
+template <int Lefts, int Rights>
+void WalkRows(SpanPipeline& pipeline, const BoundWalker* leftWalkers, const BoundWalker* rightWalkers,
+              const Edge* horizontal, const RowRange& range) {
+    BoundWalker lefts[Lefts];
+    BoundWalker rights[Rights];
+    for (int i = 0; i < Lefts; ++i) {
+        lefts[i] = leftWalkers[i];
+    }
+    for (int i = 0; i < Rights; ++i) {
+        rights[i] = rightWalkers[i];
+    }
+    constexpr int kBatch = 256;
+    FusedRow rows[kBatch];
+    int rowCount = 0;
+    for (int row = range.rowStart; row <= range.rowEnd; ++row) {
+        int64_t left = range.columnStart;
+        int64_t right = range.columnEnd;
+        for (BoundWalker& walker : lefts) {
+            left = std::max(left, walker.quotient);
+            walker.Step();
+        }
+        for (BoundWalker& walker : rights) {
+            right = std::min(right, walker.quotient);
+            walker.Step();
+        }
+        const bool empty = horizontal != nullptr && horizontal->AtRowStart(row) < horizontal->threshold;
+        if (!empty && left <= right) {
+            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1)};
+            if (rowCount == kBatch) {
+                pipeline.DrawRows(rows, rowCount);
+                rowCount = 0;
+            }
+        }
+    }
+    if (rowCount > 0) {
+        pipeline.DrawRows(rows, rowCount);
+    }
 }
 
 }  // namespace
@@ -266,7 +310,12 @@ void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const Cli
     const double px[3] = {x[0] / double(kSubpixel), x[1] / double(kSubpixel), x[2] / double(kSubpixel)};
     const double py[3] = {y[0] / double(kSubpixel), y[1] / double(kSubpixel), y[2] / double(kSubpixel)};
     const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    for (int k = 0; k < kAttributeCount; ++k) {
+    // A triangle of one colour reads no colour planes.
+    const int planeCount = flatColor_ ? kB : kAttributeCount;
+    for (int k = planeCount; k < kAttributeCount; ++k) {
+        planes.c[k] = planes.dx[k] = planes.dy[k] = 0;
+    }
+    for (int k = 0; k < planeCount; ++k) {
         const double a0 = v[0]->attributes[k];
         const double d1 = v[1]->attributes[k] - a0;
         const double d2 = v[2]->attributes[k] - a0;
@@ -306,25 +355,28 @@ void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const Cli
     for (Edge& edge : edges) {
         edge.StartWalk(rowStart);
     }
-    for (int row = rowStart; row <= rowEnd; ++row) {
-        int64_t left = columnStart;
-        int64_t right = columnEnd;
-        bool empty = false;
-        for (Edge& edge : edges) {
-            if (edge.a > 0) {
-                left = std::max(left, edge.walker.quotient);
-            } else if (edge.a < 0) {
-                right = std::min(right, edge.walker.quotient);
-            } else if (edge.AtRowStart(row) < edge.threshold) {
-                empty = true;
-            }
-            if (edge.a != 0) {
-                edge.walker.Step();
-            }
+    // The edges by the side they bound; a horizontal edge bounds rows, not columns. A triangle
+    // has one or two of each side and at most one horizontal edge.
+    BoundWalker lefts[2];
+    BoundWalker rights[2];
+    const Edge* horizontal = nullptr;
+    int leftCount = 0, rightCount = 0;
+    for (Edge& edge : edges) {
+        if (edge.a > 0) {
+            lefts[leftCount++] = edge.walker;
+        } else if (edge.a < 0) {
+            rights[rightCount++] = edge.walker;
+        } else {
+            horizontal = &edge;
         }
-        if (!empty && left <= right) {
-            pipeline_.DrawSpan(row, static_cast<int>(left), static_cast<int>(right - left + 1));
-        }
+    }
+    const RowRange range{rowStart, rowEnd, columnStart, columnEnd};
+    if (leftCount == 2) {
+        WalkRows<2, 1>(pipeline_, lefts, rights, horizontal, range);
+    } else if (rightCount == 2) {
+        WalkRows<1, 2>(pipeline_, lefts, rights, horizontal, range);
+    } else if (leftCount == 1 && rightCount == 1) {
+        WalkRows<1, 1>(pipeline_, lefts, rights, horizontal, range);
     }
 }
 

@@ -26,6 +26,10 @@ class Rasterizer {
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       bool flipWinding = false);
 
+    // Which fused spans draws may use (the fastest by default); set before Begin. Tests
+    // compare each kind with the general steps.
+    void SetFusedSpans(FusedSpans allowed) { pipeline_.SetFusedSpans(allowed); }
+
   private:
     struct ClipVertex;
     void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation);

@@ -744,6 +744,39 @@ inline int32_t TexelFixed(double texel, int size, TextureAddress mode) {
     return static_cast<int32_t>(std::floor(texel * 65536.0));
 }
 
+// The fused span of a draw whose states it serves: a clamped, unkeyed texture without alpha
+// test, of a size and pitch its fixed-point positions hold; nullptr otherwise. Whether each
+// triangle qualifies (flat colour, no perspective, bilinear, plain modulate) is decided per
+// triangle.
+FusedSpanFn ChooseFused(const ddraw_internal::SurfaceMemory& texture, PixelLayout textureLayout,
+                        PixelLayout targetLayout, BlendKind kind, bool depth, const RasterState& state,
+                        const Sampler& sampler, FusedSpans allowed) {
+    const bool clamped =
+        (state.stage.addressU == TextureAddress::Clamp) && (state.stage.addressV == TextureAddress::Clamp);
+    if (!clamped || sampler.keyed || state.alphaTestEnable || texture.width < 2 || texture.height < 2 ||
+        texture.width > 16384 || texture.height > 16384 || texture.pitch <= 0 || texture.pitch > 32767) {
+        return nullptr;
+    }
+    FusedBlend blend;
+    switch (kind) {
+        case BlendKind::Replace:
+            blend = FusedBlend::Replace;
+            break;
+        case BlendKind::Alpha:
+            blend = FusedBlend::Alpha;
+            break;
+        case BlendKind::AlphaAdd:
+            blend = FusedBlend::AlphaAdd;
+            break;
+        case BlendKind::Add:
+            blend = FusedBlend::Add;
+            break;
+        default:
+            return nullptr;
+    }
+    return ChooseFusedSpan(textureLayout, targetLayout, blend, state.ditherEnable, depth, allowed);
+}
+
 }  // namespace
 
 bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& rasterState,
@@ -820,6 +853,27 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         default:
             write_ = ChooseWriter<PixelLayout::A8R8G8B8>(kind);
             break;
+    }
+    fusedCandidate_ = nullptr;
+    if (fusedAllowed_ != FusedSpans::Off && textured_) {
+        fusedCandidate_ = ChooseFused(texture->memory, textureLayout, targetLayout, kind, depthTest_, states_,
+                                      sampler_, fusedAllowed_);
+        fusedContext_.texBits = texture->memory.bits;
+        fusedContext_.texPitch = texture->memory.pitch;
+        fusedContext_.texWidth = texWidth_;
+        fusedContext_.texHeight = texHeight_;
+        fusedContext_.bits = target.color.bits;
+        fusedContext_.pitch = target.color.pitch;
+        fusedContext_.width = target.color.width;
+        fusedContext_.height = target.color.height;
+        fusedContext_.dither = states_.ditherEnable;
+        fusedContext_.depthBits = target.depth.bits;
+        fusedContext_.depthPitch = target.depth.pitch;
+        fusedContext_.depthSixteen = target.depth.bitsPerPixel == 16;
+        fusedContext_.depthWrite = depthWrite_;
+        fusedContext_.depthMask = target.depthBits >= 32 ? 0xFFFFFFFFu : ((1u << target.depthBits) - 1);
+        fusedContext_.depthScale = depthScale_;
+        fusedContext_.zFunc = states_.zFunc;
     }
     fillWrite_ = nullptr;
     if (kind == BlendKind::Replace) {
@@ -899,6 +953,30 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
                                      : ModulateByScale<AlphaSource::Diffuse, false>(scale);
                 break;
         }
+    }
+    fused_ = nullptr;
+    if (fusedCandidate_ != nullptr && flatColor && !perspective && linear_ &&
+        combine_ == static_cast<CombineFn>(CombineModulate<1, AlphaSource::Modulate, true>)) {
+        fused_ = fusedCandidate_;
+        fusedContext_.planes = &planes_;
+        const double ds = planes_.dx[kU] * static_cast<double>(texWidth_);
+        const double dt = planes_.dx[kV] * static_cast<double>(texHeight_);
+        constexpr double kLimit = 1 << 14;
+        fusedContext_.dsFixed = std::fabs(ds) < kLimit ? static_cast<int32_t>(std::lround(ds * 65536.0)) : 0;
+        fusedContext_.dtFixed = std::fabs(dt) < kLimit ? static_cast<int32_t>(std::lround(dt * 65536.0)) : 0;
+        const auto steps = [](int32_t step, uint32_t count) {
+            return static_cast<int32_t>(static_cast<uint32_t>(step) * count);  // wraps as lanes do
+        };
+        for (uint32_t k = 0; k < 8; ++k) {
+            fusedContext_.sLanes[k] = steps(fusedContext_.dsFixed, k);
+            fusedContext_.tLanes[k] = steps(fusedContext_.dtFixed, k);
+        }
+        fusedContext_.sStep8 = steps(fusedContext_.dsFixed, 8);
+        fusedContext_.tStep8 = steps(fusedContext_.dtFixed, 8);
+        fusedContext_.diffuse[0] = flatDiffuse_.b;
+        fusedContext_.diffuse[1] = flatDiffuse_.g;
+        fusedContext_.diffuse[2] = flatDiffuse_.r;
+        fusedContext_.diffuse[3] = flatDiffuse_.a;
     }
 }
 
@@ -1028,38 +1106,70 @@ bool SpanPipeline::TestDepth(int x, int y, int n) {
     return killed;
 }
 
+void SpanPipeline::DrawRows(FusedRow* rows, int count) {
+    if (fused_ == nullptr) {
+        for (int i = 0; i < count; ++i) {
+            DrawSpan(rows[i].y, rows[i].x, rows[i].count);
+        }
+        return;
+    }
+    int done = 0;
+    while (done < count) {
+        done += fused_(fusedContext_, rows + done, count - done);
+        if (done == count) {
+            break;
+        }
+        // A chunk out of the fused span's range: the general steps draw it.
+        FusedRow& row = rows[done];
+        const int n = row.count < kChunk ? row.count : kChunk;
+        DrawChunk(row.y, row.x, n);
+        row.x += n;
+        row.count -= n;
+        if (row.count == 0) {
+            ++done;
+        }
+    }
+}
+
 void SpanPipeline::DrawSpan(int y, int x, int count) {
     while (count > 0) {
         const int n = count < kChunk ? count : kChunk;
-        bool killed = false;
-        const bool needMask = sampler_.keyed || states_.alphaTestEnable || depthTest_;
-        if (needMask) {
-            std::memset(live_, 1, n);
-        }
-        if (textured_) {
-            GenerateCoordinates(x, y, n);
-            sample_(sampler_, s_, t_, n, tex_, live_, killed);
-        }
-        if (!flatColor_) {
-            GenerateColors(x, y, n);
-        }
-        const bool fill = fillWrite_ != nullptr && !textured_ && flatColor_ && !needMask &&
-                          combine_ == static_cast<CombineFn>(CombineDiffuse<true>);
-        if (fill) {
-            src_[0] = flatDiffuse_;
-            fillWrite_(writer_, x, y, n, src_, nullptr);
-        } else {
-            combine_(*this, n);
-            if (states_.alphaTestEnable) {
-                killed |= TestAlpha(n);
-            }
-            if (depthTest_) {
-                killed |= TestDepth(x, y, n);
-            }
-            write_(writer_, x, y, n, src_, needMask ? live_ : nullptr);
+        FusedRow row{y, x, n};
+        if (fused_ == nullptr || fused_(fusedContext_, &row, 1) == 0) {
+            DrawChunk(y, x, n);
         }
         x += n;
         count -= n;
+    }
+}
+
+void SpanPipeline::DrawChunk(int y, int x, int n) {
+    bool killed = false;
+    const bool needMask = sampler_.keyed || states_.alphaTestEnable || depthTest_;
+    if (needMask) {
+        std::memset(live_, 1, n);
+    }
+    if (textured_) {
+        GenerateCoordinates(x, y, n);
+        sample_(sampler_, s_, t_, n, tex_, live_, killed);
+    }
+    if (!flatColor_) {
+        GenerateColors(x, y, n);
+    }
+    const bool fill = fillWrite_ != nullptr && !textured_ && flatColor_ && !needMask &&
+                      combine_ == static_cast<CombineFn>(CombineDiffuse<true>);
+    if (fill) {
+        src_[0] = flatDiffuse_;
+        fillWrite_(writer_, x, y, n, src_, nullptr);
+    } else {
+        combine_(*this, n);
+        if (states_.alphaTestEnable) {
+            killed |= TestAlpha(n);
+        }
+        if (depthTest_) {
+            killed |= TestDepth(x, y, n);
+        }
+        write_(writer_, x, y, n, src_, needMask ? live_ : nullptr);
     }
 }
 

@@ -8,10 +8,15 @@
 //
 // Channel values between the steps are 8.8 fixed point (255.0 is 0xFF00), so the only rounding
 // to 8 bits is the blend's, before the value is quantised to the target.
+//
+// The engine's hot draws (a clamped, bilinear texture times one flat colour, replaced, alpha-
+// blended or added, with or without z) skip the steps: a fused span function (fused_spans.h)
+// draws a triangle's rows in one pass with the same arithmetic and so the same bits.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/d3d/raster/fused_spans.h"
 #include "platform/d3d/raster/pixel_layout.h"
 #include "platform/d3d/raster/raster_types.h"
 
@@ -47,6 +52,14 @@ class SpanPipeline {
 
     // Draws pixels x .. x + count - 1 of row y.
     void DrawSpan(int y, int x, int count);
+
+    // Draws a triangle's spans in order (the fused span's way when the triangle has one; the
+    // rows are used up in the drawing).
+    void DrawRows(FusedRow* rows, int count);
+
+    // Which fused spans draws may use (the fastest by default); off, every span takes the
+    // general steps, which tests compare the fused spans against. Set before Prepare.
+    void SetFusedSpans(FusedSpans allowed) { fusedAllowed_ = allowed; }
 
     bool Textured() const { return textured_; }
     int TextureWidth() const { return texWidth_; }
@@ -97,6 +110,7 @@ class SpanPipeline {
     void GenerateColors(int x, int y, int n);
     bool TestAlpha(int n);
     bool TestDepth(int x, int y, int n);
+    void DrawChunk(int y, int x, int n);
 
     RenderTarget target_{};
     RasterState states_{};
@@ -109,6 +123,10 @@ class SpanPipeline {
     WriteFn write_ = nullptr;
     WriteFn fillWrite_ = nullptr;
     AttributePlanes planes_{};
+    FusedSpanFn fusedCandidate_ = nullptr;  // the draw's fused span, if its triangles qualify
+    FusedSpanFn fused_ = nullptr;           // the current triangle's
+    FusedSpanContext fusedContext_{};
+    FusedSpans fusedAllowed_ = FusedSpans::Fastest;
     bool textured_ = false;
     bool linear_ = false;
     bool perspective_ = false;

@@ -119,6 +119,18 @@ void HeadlessHost::Present(const PixelView& clientArea) {
     PullAudio();
 }
 
+void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
+    CapturedFrame image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels = ConvertToXrgb(picture);
+    if (image.pixels.empty()) {
+        image.width = image.height = 0;
+    }
+    ++clipboardImages;
+    clipboardImage = std::move(image);
+}
+
 void HeadlessHost::CaptureIfWanted(int frameNumber, const CapturedFrame& frame) {
     if (!config.captureEveryFrame && !config.captureFrames.contains(frameNumber)) {
         return;

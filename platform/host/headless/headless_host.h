@@ -126,6 +126,8 @@ class HeadlessHost : public Host {
     bool TakeScheduledLoss(std::string_view kind) override;
     bool IsQuirkEnabled(std::string_view quirk) override;
     Direct3DProfile Direct3D() override { return config.direct3D; }
+    // Kept as the last clipboard picture; nothing is written anywhere.
+    void PublishClipboardImage(const PixelView& picture) override;
 
     // For tests: what the program did, and input given now rather than at a scripted time.
     const HeadlessConfig& Config() const { return config; }
@@ -138,6 +140,9 @@ class HeadlessHost : public Host {
     const std::vector<std::string>& BoxLog() const { return boxLog; }
     int PresentedFrames() const { return presentedFrames; }
     const std::optional<CapturedFrame>& LastFrame() const { return lastFrame; }
+    // The last picture put on the clipboard, and how many were put there.
+    const std::optional<CapturedFrame>& ClipboardImage() const { return clipboardImage; }
+    int ClipboardImageCount() const { return clipboardImages; }
     bool IsWindowShown() const { return windowShown; }
     const WindowSpec& ShownWindow() const { return shownWindow; }
     bool IsCursorVisible() const { return cursorVisible; }
@@ -173,6 +178,8 @@ class HeadlessHost : public Host {
     bool cursorVisible = true;
     int presentedFrames = 0;
     std::optional<CapturedFrame> lastFrame;
+    std::optional<CapturedFrame> clipboardImage;
+    int clipboardImages = 0;
 
     AudioSource audioSource;
     int audioRate = 0;

@@ -355,6 +355,8 @@ class SdlHost : public Host {
     std::optional<int32_t> InjectedFailure(std::string_view) override { return std::nullopt; }
     bool TakeScheduledLoss(std::string_view) override { return false; }
     bool IsQuirkEnabled(std::string_view) override { return false; }
+    // PublishClipboardImage keeps the host's default (nothing): SDL2's clipboard carries text
+    // only, so a picture the program puts on the clipboard stays inside the program's own.
 
   private:
     SDL_Window* window = nullptr;

@@ -1,0 +1,143 @@
+// Moving pixels between images and touching single ones: the scaled copy, the transfer of one
+// image's luminance into another's alpha, and the bounds-tested pixel writes and reads.
+#include <algorithm>
+#include <vector>
+
+#include "engine/drawing/draw_state.h"
+#include "engine/media/image.h"
+#include "engine/media/image_effect_frame.h"
+#include "engine/runtime/windx.h"
+
+using namespace image_effects;
+
+namespace {
+
+bool IsReady(const ImageQ& image) {
+    return image.state == '*';
+}
+
+int Luminance(int r, int g, int b) {
+    return static_cast<int>(static_cast<double>(0.3086f) * r + static_cast<double>(0.6094f) * g +
+                            static_cast<double>(0.082f) * b);
+}
+
+// Reads the source for every pixel of the target's area, rows outer: pixel for pixel when the
+// areas are the same size, else by nearest pixel (the top-left source pixel of each cell). The
+// source pixel is found from the offset inside the target's area, so an area that does not start
+// at the image's corner never reads outside the source. store(entry, r, g, b, a) takes each reading.
+template <typename Store>
+void ReadSourceForTarget(ImageQ& source, const ImageQ& target, Store&& store) {
+    const int sl = source.filterArea[0], st = source.filterArea[1];
+    const int sw = source.filterArea[2] - sl, sh = source.filterArea[3] - st;
+    const int tl = target.filterArea[0], tt = target.filterArea[1];
+    const int tw = target.filterArea[2] - tl, th = target.filterArea[3] - tt;
+    const bool sameSize = sw == tw && sh == th;
+    const double ratioX = tw != 0 ? static_cast<double>(sw) / tw : 0.0;
+    const double ratioY = th != 0 ? static_cast<double>(sh) / th : 0.0;
+    Tesmar.AccessPixels(&source);
+    for (int dy = 0; dy < th; ++dy) {
+        for (int dx = 0; dx < tw; ++dx) {
+            const int sx = sl + (sameSize ? dx : static_cast<int>(dx * ratioX));
+            const int sy = st + (sameSize ? dy : static_cast<int>(dy * ratioY));
+            int r = 0, g = 0, b = 0, a = 0;
+            Tesmar.ReadPixel(sx, sy, &r, &g, &b, &a);
+            store(static_cast<size_t>(dy) * tw + dx, r, g, b, a);
+        }
+    }
+    Tesmar.EndPixelAccess();
+}
+
+size_t AreaEntries(const ImageQ& image) {
+    const int w = image.filterArea[2] - image.filterArea[0], h = image.filterArea[3] - image.filterArea[1];
+    return w > 0 && h > 0 ? static_cast<size_t>(w) * h : 0;
+}
+
+size_t EntryOf(const ImageQ& image, int x, int y) {
+    return static_cast<size_t>(y - image.filterArea[1]) * (image.filterArea[2] - image.filterArea[0]) +
+           (x - image.filterArea[0]);
+}
+
+}  // namespace
+
+void ImageQ::CopyTo(ImageQ* target) {
+    if (!IsImage(target) || !IsReady(*this)) {
+        return;
+    }
+    if (!IsReady(*target)) {
+        target->Create(width, height, options);
+    }
+    std::vector<uint8_t> rgba(AreaEntries(*target) * 4);
+    ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
+        uint8_t* p = &rgba[entry * 4];
+        p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g);
+        p[2] = static_cast<uint8_t>(b), p[3] = static_cast<uint8_t>(a);
+    });
+    Tesmar.AccessPixels(target);
+    ForEachAreaPixel(*target, true, [&](int x, int y) {
+        const uint8_t* p = &rgba[EntryOf(*target, x, y) * 4];
+        Tesmar.DrawPixel(x, y, p[0], p[1], p[2], p[3]);
+    });
+    Tesmar.EndPixelAccess();
+}
+
+void ImageQ::ApplyAsAlpha(ImageQ* target) {
+    if (!IsImage(target) || !IsReady(*this)) {
+        return;
+    }
+    if (!IsReady(*target)) {
+        target->Create(width, height, options | IMGOPT_ALPHA);
+    }
+    if (!(target->options & IMGOPT_ALPHA)) {
+        target->SetOptions((target->options | IMGOPT_ALPHA) & ~IMGOPT_COLORKEY);
+    }
+    const ColorSteps k = CurrentColorSteps();
+    // A source that kept no alpha is opaque: on a 32-bit surface its top byte is not alpha (a
+    // picture loaded without alpha reads 0 there), and would make every mask transparent.
+    const bool sourceHasAlpha = (format & IMG_ALPHAMAP) != 0;
+    std::vector<uint8_t> alpha(AreaEntries(*target));
+    ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
+        alpha[entry] = static_cast<uint8_t>(Luminance(r, g, b) * (sourceHasAlpha ? a : 255) / 255);
+    });
+    Tesmar.AccessPixels(target);
+    ForEachAreaPixel(*target, true, [&](int x, int y) {
+        int r = 0, g = 0, b = 0;
+        Tesmar.ReadPixelRGB(x, y, &r, &g, &b);
+        int a = alpha[EntryOf(*target, x, y)];
+        // On a colour-keyed target the new alpha and the key must agree.
+        if (target->options & IMGOPT_COLORKEY) {
+            const bool key = IsKeyColor(k, r, g, b);
+            if (a >= k.g && key) {
+                r = k.r, g = k.g, b = k.b, a = 255;
+            } else if (a < k.g && !key) {
+                r = g = b = a = 0;
+            }
+        }
+        Tesmar.DrawPixel(x, y, r, g, b, a);
+    });
+    Tesmar.EndPixelAccess();
+}
+
+// Where the surface is larger than the image, its repeated edge column and row can be set too.
+bool ImageQ::SetPixel(int x, int y, int r, int g, int b, int a) {
+    if (x < 0 || y < 0) {
+        return false;
+    }
+    if (x >= std::min(width + 1, surfaceWidth) || y >= std::min(height + 1, surfaceHeight)) {
+        return false;
+    }
+    Tesmar.AccessPixels(this);
+    Tesmar.DrawPixel(x, y, Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a));
+    Tesmar.EndPixelAccess();
+    return true;
+}
+
+bool ImageQ::GetPixel(int x, int y, int* r, int* g, int* b, int* a) {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        *r = *g = *b = *a = 0;
+        return false;
+    }
+    Tesmar.AccessPixels(this);
+    Tesmar.ReadPixel(x, y, r, g, b, a);
+    Tesmar.EndPixelAccess();
+    return true;
+}

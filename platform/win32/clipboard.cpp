@@ -1,0 +1,159 @@
+// The clipboard: who holds it open, and the one bitmap it keeps.
+//
+// The bitmap handed over stays a live GDI object owned by the clipboard until the clipboard is
+// emptied; a copy of its pixels is taken at once, because the caller may still draw into the
+// bitmap's context until it selects the bitmap out, and what was handed over is what counts.
+#include "platform/win32/clipboard.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/host/host.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/win32_internal.h"
+
+namespace {
+
+struct ClipboardState {
+    bool open = false;
+    HWND openedBy = nullptr;
+    HWND owner = nullptr;
+    HBITMAP bitmap = nullptr;  // owned: deleted when the clipboard is emptied
+    std::optional<win32_internal::ClipboardPicture> picture;
+    bool changedWhileOpen = false;
+};
+
+ClipboardState clipboard;
+
+bool Refused(const char* call) {
+    if (host::CurrentHost().InjectedFailure(call)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return true;
+    }
+    return false;
+}
+
+bool RefusedWhenClosed() {
+    if (!clipboard.open) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return true;
+    }
+    return false;
+}
+
+void DropData() {
+    if (clipboard.bitmap != nullptr) {
+        DeleteObject(clipboard.bitmap);
+        clipboard.bitmap = nullptr;
+    }
+    clipboard.picture.reset();
+}
+
+win32_internal::ClipboardPicture CopyPixels(const gdi_internal::BitmapRecord& bitmap) {
+    win32_internal::ClipboardPicture picture;
+    picture.width = bitmap.width;
+    picture.height = bitmap.height;
+    picture.pixels.resize(static_cast<size_t>(bitmap.width) * bitmap.height);
+    std::vector<gdi_internal::Rgba> row(static_cast<size_t>(bitmap.width));
+    for (int y = 0; y < bitmap.height; ++y) {
+        bitmap.ReadSpan(0, y, bitmap.width, row.data());
+        uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * bitmap.width;
+        for (int x = 0; x < bitmap.width; ++x) {
+            out[x] = (uint32_t{row[x].red} << 16) | (uint32_t{row[x].green} << 8) | row[x].blue;
+        }
+    }
+    return picture;
+}
+
+void ShowHost(const win32_internal::ClipboardPicture& picture) {
+    host::PixelView view;
+    view.pixels = reinterpret_cast<const uint8_t*>(picture.pixels.data());
+    view.pitch = picture.width * 4;
+    view.width = picture.width;
+    view.height = picture.height;
+    view.bitsPerPixel = 32;
+    view.redMask = 0xFF0000;
+    view.greenMask = 0x00FF00;
+    view.blueMask = 0x0000FF;
+    host::CurrentHost().PublishClipboardImage(view);
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+    if (Refused("OpenClipboard")) {
+        return FALSE;
+    }
+    if (clipboard.open && clipboard.openedBy != owner) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    clipboard.open = true;
+    clipboard.openedBy = owner;
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    if (Refused("EmptyClipboard") || RefusedWhenClosed()) {
+        return FALSE;
+    }
+    DropData();
+    clipboard.owner = clipboard.openedBy;
+    clipboard.changedWhileOpen = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    if (Refused("SetClipboardData") || RefusedWhenClosed()) {
+        return nullptr;
+    }
+    const auto* bitmap = gdi_internal::FindBitmap(static_cast<HGDIOBJ>(data));
+    if (format != CF_BITMAP || bitmap == nullptr || bitmap->stock) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    win32_internal::ClipboardPicture picture = CopyPixels(*bitmap);
+    if (clipboard.bitmap != static_cast<HBITMAP>(data)) {
+        DropData();
+    }
+    clipboard.bitmap = static_cast<HBITMAP>(data);
+    clipboard.picture = std::move(picture);
+    clipboard.changedWhileOpen = true;
+    return data;
+}
+
+BOOL CloseClipboard() {
+    if (Refused("CloseClipboard") || RefusedWhenClosed()) {
+        return FALSE;
+    }
+    clipboard.open = false;
+    clipboard.openedBy = nullptr;
+    if (clipboard.changedWhileOpen && clipboard.picture) {
+        ShowHost(*clipboard.picture);
+    }
+    clipboard.changedWhileOpen = false;
+    return TRUE;
+}
+
+namespace win32_internal {
+
+std::optional<ClipboardPicture> ClipboardBitmap() {
+    return clipboard.picture;
+}
+
+HBITMAP ClipboardBitmapHandle() {
+    return clipboard.bitmap;
+}
+
+bool IsClipboardOpen() {
+    return clipboard.open;
+}
+
+void ResetClipboard() {
+    DropData();
+    clipboard = ClipboardState{};
+}
+
+}  // namespace win32_internal
