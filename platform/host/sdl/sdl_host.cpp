@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -57,6 +58,25 @@ const std::vector<SDL_Scancode>& ScancodesOfKey(int key) {
     }();
     static const std::vector<SDL_Scancode> none;
     return key > 0 && key < 256 ? table[static_cast<size_t>(key)] : none;
+}
+
+// Without a device node of a graphics card there is nothing to accelerate OpenGL: it would be
+// emulated, at the price of loading the emulator.
+bool HasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code error;
+    if (std::filesystem::exists("/dev/dri", error)) {
+        return true;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        if (entry.path().filename().string().starts_with("nvidia")) {
+            return true;
+        }
+    }
+    return false;
+#else
+    return true;
+#endif
 }
 
 // True for an OpenGL renderer whose driver is one of Mesa's software rasterisers.
@@ -399,9 +419,11 @@ class SdlHost : public Host {
             std::fprintf(stderr, "sdl host: the window did not open: %s\n", SDL_GetError());
             return false;
         }
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer != nullptr && RasterisesOnTheProcessor(renderer) &&
-            SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
+        const bool driverChosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        if (driverChosen || HasGraphicsDevice()) {
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        }
+        if (renderer != nullptr && !driverChosen && RasterisesOnTheProcessor(renderer)) {
             // OpenGL emulated on the processor (a virtual display, no GPU) spends several times
             // the time of SDL's own renderer on every present, on a dozen threads.
             SDL_DestroyRenderer(renderer);
