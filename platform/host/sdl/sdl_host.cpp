@@ -2,8 +2,10 @@
 // events, SDL message boxes and SDL's audio device.
 //
 // The picture goes through a streaming texture; the renderer's logical size is the client size,
-// so in desktop full screen the GPU scales it to the display, letterboxed, and SDL reports mouse
-// positions in client pixels. Presents do not wait for vertical sync: the engine paces itself.
+// so in desktop full screen the renderer scales it to the display, letterboxed, and SDL reports
+// mouse positions in client pixels. Presents do not wait for vertical sync: the engine paces
+// itself. Without a GPU (OpenGL only emulated) SDL's software renderer draws, being far cheaper,
+// and a picture the same as the last one is not drawn again.
 #include "platform/host/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
