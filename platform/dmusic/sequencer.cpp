@@ -2,6 +2,7 @@
 // renders FluidSynth block by block into the mixer.
 #include "platform/dmusic/sequencer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -45,6 +46,35 @@ double ShapeAt(int shape, double t) {
             return t;  // linear, and any shape this layer does not know
     }
 }
+
+// FluidSynth may be built with OpenMP, which loads a SoundFont's samples on a team of one thread per
+// core that then spin-waits for more work: more processor time than a small SoundFont takes to load
+// on one thread. While it lives, this thread's OpenMP regions run on one thread.
+class SingleThreadedOpenMp {
+  public:
+    SingleThreadedOpenMp()
+        : setThreads(reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))),
+          getThreads(reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"))) {
+        if (setThreads != nullptr && getThreads != nullptr) {
+            previous = getThreads();
+            setThreads(1);
+        }
+    }
+    ~SingleThreadedOpenMp() {
+        if (setThreads != nullptr && getThreads != nullptr) {
+            setThreads(previous);
+        }
+    }
+    SingleThreadedOpenMp(const SingleThreadedOpenMp&) = delete;
+    SingleThreadedOpenMp& operator=(const SingleThreadedOpenMp&) = delete;
+
+  private:
+    using SetThreads = void (*)(int);
+    using GetThreads = int (*)();
+    SetThreads setThreads;
+    GetThreads getThreads;
+    int previous = 1;
+};
 
 }  // namespace
 
@@ -90,11 +120,14 @@ bool Sequencer::OpenSynthesizer(std::string* error) {
     fluid_settings_setnum(settings, "synth.sample-rate", dsound_internal::OutputRate);
     fluid_settings_setnum(settings, "synth.gain", SynthesizerGain);
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);  // this sequencer's mutex guards it
+    // One rendering thread: the mixer pulls small blocks, too small to share out.
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
     synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         *error = "FluidSynth could not start";
         return false;
     }
+    const SingleThreadedOpenMp singleThreaded;
     for (const char* const* path = SoundFontCandidates(); *path != nullptr; ++path) {
         if (fluid_synth_sfload(synth, *path, 1) != FLUID_FAILED) {
             return true;
@@ -328,7 +361,7 @@ void Sequencer::RenderBlock(float* stereo, int frames) {
     if (playing) {
         DispatchDue();
     }
-    if (synth != nullptr) {
+    if (synth != nullptr && !SynthesizerIsIdle()) {
         fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
         const float gain = masterGain * 32768.0f;
         if (gain != 0.0f) {
@@ -337,9 +370,27 @@ void Sequencer::RenderBlock(float* stereo, int frames) {
                 stereo[2 * i + 1] += right[i] * gain;
             }
         }
+        synthesizerQuiet = fluid_synth_get_active_voice_count(synth) == 0 && BelowNoiseFloor(frames);
     }
     Advance(frames);
     framesRendered += frames;
+}
+
+// With no segment and no voice, and its reverb's tail died away, the synthesiser gives only the
+// reverb's own noise, a thousandth of the smallest step of 16-bit output: it need not run until a
+// segment plays again.
+bool Sequencer::SynthesizerIsIdle() const {
+    return !playing && synthesizerQuiet;
+}
+
+bool Sequencer::BelowNoiseFloor(int frames) const {
+    constexpr float NoiseFloor = 1.0f / 64.0f / 32768.0f;  // a 64th of a 16-bit step
+    for (int i = 0; i < frames; ++i) {
+        if (std::fabs(left[i]) >= NoiseFloor || std::fabs(right[i]) >= NoiseFloor) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Sequencer::MixInto(float* stereo, int frames) {

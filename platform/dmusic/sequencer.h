@@ -77,6 +77,8 @@ class Sequencer final : public dsound_internal::Stream {
     };
 
     void RenderBlock(float* stereo, int frames);
+    bool SynthesizerIsIdle() const;
+    bool BelowNoiseFloor(int frames) const;
     void ApplyCurves();
     void DispatchDue();
     void Dispatch(const MidiEvent& event);
@@ -107,6 +109,7 @@ class Sequencer final : public dsound_internal::Stream {
     int controllers[16][128] = {};
     int pitchBend[16] = {};
     std::vector<Curve> curves;
+    bool synthesizerQuiet = false;  // the last block rendered was below the noise floor, no voice on
     float left[BlockFrames] = {};
     float right[BlockFrames] = {};
 };

@@ -1,4 +1,8 @@
 // Conversion of 16-, 24- and 32-bit pictures with arbitrary channel masks to 0x00RRGGBB.
+//
+// The sdl host converts every presented frame, so the work per pixel is kept to shifts and masks
+// worked out once a row; the usual layouts (5-6-5, 5-5-5, 8-8-8 in 24 and 32 bits) have loops of
+// their own that the compiler can vectorise.
 #include "platform/host/pixel_conversion.h"
 
 #include <bit>
@@ -9,8 +13,9 @@ namespace {
 
 struct ChannelShift {
     uint32_t mask = 0;
-    int shift = 0;  // right shift that brings the channel's lowest bit to bit 0
-    int widen = 0;  // left shift that brings the channel's top bit to bit 7
+    int shift = 0;   // right shift that brings the channel's lowest bit to bit 0
+    int narrow = 0;  // right shift that keeps the top 8 bits of a wider channel
+    int widen = 0;   // left shift that brings the channel's top bit to bit 7
 };
 
 ChannelShift DescribeChannel(uint32_t mask) {
@@ -21,33 +26,28 @@ ChannelShift DescribeChannel(uint32_t mask) {
     }
     channel.shift = std::countr_zero(mask);
     const int bits = std::popcount(mask);
+    channel.narrow = bits > 8 ? bits - 8 : 0;
     channel.widen = bits >= 8 ? 0 : 8 - bits;
     return channel;
 }
 
-uint32_t ExtractChannel(uint32_t pixel, const ChannelShift& channel) {
-    if (channel.mask == 0) {
-        return 0;
-    }
-    uint32_t value = (pixel & channel.mask) >> channel.shift;
-    const int bits = std::popcount(channel.mask);
-    if (bits > 8) {
-        value >>= bits - 8;
-    }
-    return (value << channel.widen) & 0xFF;
+inline uint32_t ExtractChannel(uint32_t pixel, const ChannelShift& channel) {
+    return ((((pixel & channel.mask) >> channel.shift) >> channel.narrow) << channel.widen) & 0xFF;
 }
 
-uint32_t ReadPixel(const uint8_t* p, int bytesPerPixel) {
-    switch (bytesPerPixel) {
-        case 2:
-            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-        case 3:
-            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16);
-        default:
-            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+template <int Bytes>
+inline uint32_t ReadPixel(const uint8_t* p) {
+    uint32_t value = p[0];
+    if constexpr (Bytes >= 2) {
+        value |= static_cast<uint32_t>(p[1]) << 8;
     }
+    if constexpr (Bytes >= 3) {
+        value |= static_cast<uint32_t>(p[2]) << 16;
+    }
+    if constexpr (Bytes >= 4) {
+        value |= static_cast<uint32_t>(p[3]) << 24;
+    }
+    return value;
 }
 
 int BytesPerPixel(const PixelView& view) {
@@ -73,6 +73,47 @@ void DefaultMasks(int bitsPerPixel, uint32_t& red, uint32_t& green, uint32_t& bl
     }
 }
 
+void Convert565(const uint8_t* source, int width, uint32_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = ReadPixel<2>(source + 2 * x);
+        out[x] = ((p & 0xF800) << 8) | ((p & 0x07E0) << 5) | ((p & 0x001F) << 3);
+    }
+}
+
+void Convert555(const uint8_t* source, int width, uint32_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = ReadPixel<2>(source + 2 * x);
+        out[x] = ((p & 0x7C00) << 9) | ((p & 0x03E0) << 6) | ((p & 0x001F) << 3);
+    }
+}
+
+void Convert888(const uint8_t* source, int width, uint32_t* out) {
+    for (int x = 0; x < width; ++x) {
+        out[x] = ReadPixel<3>(source + 3 * x);
+    }
+}
+
+void ConvertX888(const uint8_t* source, int width, uint32_t* out) {
+    std::memcpy(out, source, static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) {
+        out[x] &= 0xFFFFFF;
+    }
+}
+
+template <int Bytes>
+void ConvertMasked(const uint8_t* source, int width, uint32_t* out, const ChannelShift& red,
+                   const ChannelShift& green, const ChannelShift& blue) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = ReadPixel<Bytes>(source + Bytes * x);
+        out[x] = (ExtractChannel(pixel, red) << 16) | (ExtractChannel(pixel, green) << 8) |
+                 ExtractChannel(pixel, blue);
+    }
+}
+
+bool MasksAre(uint32_t red, uint32_t green, uint32_t blue, uint32_t r, uint32_t g, uint32_t b) {
+    return red == r && green == g && blue == b;
+}
+
 }  // namespace
 
 void ConvertRowToXrgb(const PixelView& view, int row, uint32_t* out) {
@@ -80,20 +121,30 @@ void ConvertRowToXrgb(const PixelView& view, int row, uint32_t* out) {
     DefaultMasks(view.bitsPerPixel, redMask, greenMask, blueMask);
     const uint8_t* source = view.pixels + static_cast<ptrdiff_t>(row) * view.pitch;
     const int bytes = BytesPerPixel(view);
-    if (bytes == 4 && redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
-        std::memcpy(out, source, static_cast<size_t>(view.width) * 4);
-        for (int x = 0; x < view.width; ++x) {
-            out[x] &= 0xFFFFFF;
-        }
-        return;
+    const int width = view.width;
+    if (bytes == 2 && MasksAre(redMask, greenMask, blueMask, 0xF800, 0x07E0, 0x001F)) {
+        return Convert565(source, width, out);
+    }
+    if (bytes == 2 && MasksAre(redMask, greenMask, blueMask, 0x7C00, 0x03E0, 0x001F)) {
+        return Convert555(source, width, out);
+    }
+    if (bytes >= 3 && MasksAre(redMask, greenMask, blueMask, 0xFF0000, 0x00FF00, 0x0000FF)) {
+        return bytes == 3 ? Convert888(source, width, out) : ConvertX888(source, width, out);
     }
     const ChannelShift red = DescribeChannel(redMask);
     const ChannelShift green = DescribeChannel(greenMask);
     const ChannelShift blue = DescribeChannel(blueMask);
-    for (int x = 0; x < view.width; ++x) {
-        const uint32_t pixel = ReadPixel(source + x * bytes, bytes);
-        out[x] = (ExtractChannel(pixel, red) << 16) | (ExtractChannel(pixel, green) << 8) |
-                 ExtractChannel(pixel, blue);
+    switch (bytes) {
+        case 2:
+            return ConvertMasked<2>(source, width, out, red, green, blue);
+        case 3:
+            return ConvertMasked<3>(source, width, out, red, green, blue);
+        case 4:
+            return ConvertMasked<4>(source, width, out, red, green, blue);
+        default:
+            // No other depth is ever presented; black rather than reading past the row.
+            std::memset(out, 0, static_cast<size_t>(width) * 4);
+            return;
     }
 }
 

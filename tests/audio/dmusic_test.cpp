@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -159,6 +161,48 @@ TEST_F(DirectMusicTest, AMidiFileMadeHereIsHeardAndEndsWithItsLength) {
     EXPECT_FALSE(IsPlaying());
     host->Pull(Rate * 2);  // the release and the reverb die away
     EXPECT_LT(PeakAbs(host->Pull(Rate / 10), 0), 50);
+}
+
+// A synthesiser that has long had nothing to play rests; a piece started after a silence sounds as
+// on a synthesiser just opened, its release and reverb included.
+TEST_F(DirectMusicTest, APieceAfterALongSilenceSoundsAsOnANewSynthesiser) {
+    const auto file = audio_test::SustainedChord(120.0, 2, ChurchOrgan, {60, 64, 67});
+    constexpr int Block = 64;
+    constexpr int Heard = Block * 1100;  // the one-second piece and most of its release
+    LoadSegment(file);
+    Play();
+    const auto first = host->Pull(Heard);
+
+    // A second performance with its own synthesiser, silent for six seconds before it plays.
+    segment->Release();
+    segment = nullptr;
+    performance->CloseDown();
+    performance->Release();
+    ASSERT_EQ(dmusic_internal::CreatePerformance(IID_IDirectMusicPerformance2,
+                                                 reinterpret_cast<void**>(&performance)),
+              S_OK);
+    ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(performance->AddPort(nullptr), S_OK);
+    host->Pull(Block * 4100);
+    EXPECT_EQ(PeakAbs(host->Pull(Block * 16), 0), 0);
+    LoadSegment(file);
+    Play();
+    const auto later = host->Pull(Heard);
+
+    ASSERT_EQ(first.size(), later.size());
+    // The notes start on the same sample; only the chorus's sweep, which runs on while the
+    // synthesiser renders, may stand elsewhere, so later on the two agree in level.
+    int largestAtTheStart = 0;
+    for (size_t i = 0; i < 2 * 2048; ++i) {
+        largestAtTheStart = std::max(largestAtTheStart, std::abs(first[i] - later[i]));
+    }
+    EXPECT_LE(largestAtTheStart, 1);
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_NEAR(Rms(later, channel), Rms(first, channel), Rms(first, channel) * 0.02) << channel;
+        const double release = Rms(first, channel, Rate * 11 / 10, Heard);
+        EXPECT_GT(release, 10.0) << "the release after the piece's end";
+        EXPECT_NEAR(Rms(later, channel, Rate * 11 / 10, Heard), release, release * 0.05) << channel;
+    }
 }
 
 TEST_F(DirectMusicTest, MusicTimeRunsAt768TicksAQuarterNoteAtTheFilesTempo) {

@@ -2,16 +2,22 @@
 // events, SDL message boxes and SDL's audio device.
 //
 // The picture goes through a streaming texture; the renderer's logical size is the client size,
-// so in desktop full screen the GPU scales it to the display, letterboxed, and SDL reports mouse
-// positions in client pixels. Presents do not wait for vertical sync: the engine paces itself.
+// so in desktop full screen the renderer scales it to the display, letterboxed, and SDL reports
+// mouse positions in client pixels. Presents do not wait for vertical sync: the engine paces
+// itself. Without a GPU (OpenGL only emulated) SDL's software renderer draws, being far cheaper,
+// and a picture the same as the last one is not drawn again.
 #include "platform/host/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +44,70 @@ int ButtonOfSdlButton(uint8_t button) {
         default:
             return -1;
     }
+}
+
+// Every scancode of each DirectInput key code: a poll of the whole keyboard asks for all 256 keys.
+const std::vector<SDL_Scancode>& ScancodesOfKey(int key) {
+    static const auto table = [] {
+        std::array<std::vector<SDL_Scancode>, 256> scancodes;
+        for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+            const int of = sdl::DirectInputKeyOfScancode(static_cast<SDL_Scancode>(scancode));
+            if (of > 0 && of < 256) {
+                scancodes[static_cast<size_t>(of)].push_back(static_cast<SDL_Scancode>(scancode));
+            }
+        }
+        return scancodes;
+    }();
+    static const std::vector<SDL_Scancode> none;
+    return key > 0 && key < 256 ? table[static_cast<size_t>(key)] : none;
+}
+
+// Without a device node of a graphics card there is nothing to accelerate OpenGL: it would be
+// emulated, at the price of loading the emulator.
+bool HasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code error;
+    if (std::filesystem::exists("/dev/dri", error)) {
+        return true;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        if (entry.path().filename().string().starts_with("nvidia")) {
+            return true;
+        }
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// True for an OpenGL renderer whose driver is one of Mesa's software rasterisers.
+bool RasterisesOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) {
+        return false;
+    }
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        return true;
+    }
+    if (std::string_view(info.name).substr(0, 6) != "opengl") {
+        return false;
+    }
+    // The renderer's context is current on this thread once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(GlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view driver(reinterpret_cast<const char*>(name));
+    for (const std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (driver.find(software) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t SdlButtonMask(int button) {
@@ -117,6 +187,7 @@ class SdlHost : public Host {
         clientHeight = height;
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
+        RepaintLastFrame();
     }
 
     void SetTitle(std::string_view title) override {
@@ -139,6 +210,11 @@ class SdlHost : public Host {
         if (!EnsureTexture(clientArea.width, clientArea.height)) {
             return;
         }
+        // A game that redraws the same picture costs no upload and no render; exposes and window
+        // changes repaint from the texture.
+        if (!RememberFrame(clientArea) && !textureStale) {
+            return;
+        }
         void* texturePixels = nullptr;
         int texturePitch = 0;
         if (SDL_LockTexture(texture, nullptr, &texturePixels, &texturePitch) != 0) {
@@ -150,10 +226,8 @@ class SdlHost : public Host {
                                                          static_cast<ptrdiff_t>(y) * texturePitch));
         }
         SDL_UnlockTexture(texture);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+        textureStale = false;
+        ShowTexture();
     }
 
     std::optional<Event> PollEvent() override {
@@ -170,9 +244,8 @@ class SdlHost : public Host {
         PumpForLiveState();
         int count = 0;
         const uint8_t* state = SDL_GetKeyboardState(&count);
-        for (int scancode = 0; scancode < count; ++scancode) {
-            if (state[scancode] &&
-                sdl::DirectInputKeyOfScancode(static_cast<SDL_Scancode>(scancode)) == key) {
+        for (const SDL_Scancode scancode : ScancodesOfKey(key)) {
+            if (scancode < count && state[scancode]) {
                 return true;
             }
         }
@@ -313,6 +386,9 @@ class SdlHost : public Host {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    bool textureStale = true;  // the texture does not hold the last frame presented
+    PixelView lastFrameFormat;
+    std::vector<uint8_t> lastFrame;
     int clientWidth = 0;
     int clientHeight = 0;
     uint64_t lastPump = 0;
@@ -345,8 +421,22 @@ class SdlHost : public Host {
             std::fprintf(stderr, "sdl host: the window did not open: %s\n", SDL_GetError());
             return false;
         }
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        const bool driverChosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        if (driverChosen || HasGraphicsDevice()) {
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        }
+        if (renderer != nullptr && !driverChosen && RasterisesOnTheProcessor(renderer)) {
+            // OpenGL emulated on the processor (a virtual display, no GPU) spends several times
+            // the time of SDL's own renderer on every present, on a dozen threads.
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
         if (renderer == nullptr) {
+            // The software renderer's picture goes straight to the window (X11 shared memory),
+            // not through yet another OpenGL texture.
+            if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr) {
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            }
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         }
         if (renderer == nullptr) {
@@ -384,12 +474,49 @@ class SdlHost : public Host {
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         textureWidth = width;
         textureHeight = height;
+        textureStale = true;
         if (width != clientWidth || height != clientHeight) {
             SDL_RenderSetLogicalSize(renderer, width, height);
             clientWidth = width;
             clientHeight = height;
         }
         return texture != nullptr;
+    }
+
+    // Keeps a copy of the picture's bytes; true when they differ from the last frame's.
+    bool RememberFrame(const PixelView& view) {
+        const size_t rowBytes = static_cast<size_t>(view.width) * ((view.bitsPerPixel + 7) / 8);
+        const bool sameFormat =
+            lastFrameFormat.bitsPerPixel == view.bitsPerPixel && lastFrameFormat.width == view.width &&
+            lastFrameFormat.height == view.height && lastFrameFormat.redMask == view.redMask &&
+            lastFrameFormat.greenMask == view.greenMask && lastFrameFormat.blueMask == view.blueMask;
+        if (!sameFormat) {
+            lastFrameFormat = view;
+            lastFrame.resize(rowBytes * static_cast<size_t>(view.height));
+        }
+        bool changed = !sameFormat;
+        for (int y = 0; y < view.height; ++y) {
+            uint8_t* kept = lastFrame.data() + rowBytes * static_cast<size_t>(y);
+            const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+            if (changed || std::memcmp(kept, row, rowBytes) != 0) {
+                std::memcpy(kept, row, rowBytes);
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    void ShowTexture() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    void RepaintLastFrame() {
+        if (renderer != nullptr && texture != nullptr && !textureStale) {
+            ShowTexture();
+        }
     }
 
     void PumpForLiveState() {
@@ -444,6 +571,10 @@ class SdlHost : public Host {
             case SDL_QUIT:
                 event.type = EventType::CloseRequested;
                 return event;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                textureStale = true;
+                return std::nullopt;
             case SDL_WINDOWEVENT:
                 return TranslateWindowEvent(sdlEvent.window);
             default:
@@ -470,6 +601,7 @@ class SdlHost : public Host {
                 event.type = EventType::CloseRequested;
                 return event;
             case SDL_WINDOWEVENT_EXPOSED:
+                RepaintLastFrame();
                 event.type = EventType::Exposed;
                 return event;
             case SDL_WINDOWEVENT_MOVED:
@@ -478,6 +610,7 @@ class SdlHost : public Host {
                 event.y = windowEvent.data2;
                 return event;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                RepaintLastFrame();
                 if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                         SDL_WINDOW_FULLSCREEN_DESKTOP ||
                     (windowEvent.data1 == clientWidth && windowEvent.data2 == clientHeight)) {
