@@ -2,26 +2,12 @@
 // uninitialised.
 #include <cstdio>
 
+#include "engine/runtime/interface_release.h"
 #include "engine/runtime/windx.h"
 #include "engine/support/debug_log.h"
 #include "platform/com/com.h"
 
 namespace {
-
-template <typename Interface>
-void Release(Interface*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
-void ReleaseInputDevice(IDirectInputDevice*& device) {
-    if (device != nullptr) {
-        device->Unacquire();
-        Release(device);
-    }
-}
 
 void LogMemory(const char* format, int kilobytes) {
     char line[96];
@@ -38,14 +24,14 @@ bool WinDX::ShutDownDirectX() {
     ShutDownDirectSound();
     ReleaseInputDevice(mouseDevice);
     ReleaseInputDevice(keyboardDevice);
-    Release(directInput);
+    ReleaseInterface(directInput);
     UnlockBackBuffer();
-    Release(device3D);
-    Release(direct3D);
-    Release(zBuffer);
-    Release(backBuffer);
-    Release(primarySurface);
-    Release(directDraw);
+    ReleaseInterface(device3D);
+    ReleaseInterface(direct3D);
+    ReleaseInterface(zBuffer);
+    ReleaseInterface(backBuffer);
+    ReleaseInterface(primarySurface);
+    ReleaseInterface(directDraw);
     CoUninitialize();
     return true;
 }

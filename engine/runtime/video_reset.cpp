@@ -1,25 +1,11 @@
 // Rebuilding the video set-up: a new window, display mode, surfaces, 3D device and input on the
 // same DirectDraw object, for the switch between window and full screen and a new game size.
+#include "engine/runtime/interface_release.h"
 #include "engine/runtime/windx.h"
 #include "engine/support/debug_log.h"
 #include "platform/win32/win32.h"
 
 namespace {
-
-template <typename Interface>
-void Release(Interface*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
-void ReleaseInputDevice(IDirectInputDevice*& device) {
-    if (device != nullptr) {
-        device->Unacquire();
-        Release(device);
-    }
-}
 
 // The rebuild starts input afresh, and its first poll still sees Alt+Enter held down: that must
 // not switch again from inside the switch.
@@ -58,12 +44,12 @@ bool WinDX::ResetVideo() {
     UnlockBackBuffer();
     ReleaseInputDevice(mouseDevice);
     ReleaseInputDevice(keyboardDevice);
-    Release(directInput);
-    Release(device3D);
-    Release(direct3D);
-    Release(zBuffer);
-    Release(backBuffer);
-    Release(primarySurface);
+    ReleaseInterface(directInput);
+    ReleaseInterface(device3D);
+    ReleaseInterface(direct3D);
+    ReleaseInterface(zBuffer);
+    ReleaseInterface(backBuffer);
+    ReleaseInterface(primarySurface);
     // The old window stays hidden: destroying it would end the program.
     ShowWindow(mainWindow, SW_HIDE);
     if (!CreateMainWindow() || !ShowMainWindow() || !SetDisplayMode() || !CreateSurfaces() ||

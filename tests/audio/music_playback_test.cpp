@@ -358,7 +358,8 @@ TEST_F(MidiMusic, CurveMessagesAndMasterSettingsCarryTheEnginesValues) {
         EXPECT_EQ(sent.bType, 4);
         EXPECT_FLOAT_EQ(music.GetVolume(), c.volume);
     }
-    for (const auto& [pitch, value] : {std::pair{1.0f, 8000}, std::pair{0.1f, 1000}, std::pair{5.0f, 32767}}) {
+    for (const auto& [pitch, value] :
+         {std::pair{1.0f, 8000}, std::pair{0.1f, 1000}, std::pair{5.0f, 32767}}) {
         Tesmar.SetMusicPitch(&music, pitch, 0.0f);
         EXPECT_EQ(recorder->curves.back().nEndValue, value) << pitch;
         EXPECT_EQ(recorder->curves.back().bType, 3);
