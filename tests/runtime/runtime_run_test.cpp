@@ -819,6 +819,9 @@ TEST_F(RuntimeRun, MessageBoxesDarkenThePictureAndMapTheirAnswers) {
         game::init = [] { Tesmar.Initialize("Test Game", Windowed16 | RUN_NOCONFIRMQUIT, 320, 240, 60); };
         game::run = [&] {
             if (result == -99) {
+                // The tints are drawn at random within their bands: a fixed seed keeps them
+                // (red and green both from 64..128 for the warning) from landing far apart.
+                Tesmar.SetRandomSeed(7);
                 result = c.show();
                 Tesmar.RequestExit(false);
             }
