@@ -338,4 +338,42 @@ TEST_F(BackBufferTest, MessageBackdropBlursAndTintsThePicture) {
     }
 }
 
+TEST_F(BackBufferTest, FullScreenStatisticsAreDrawnOntoTheFrame) {
+    Probe(Windowed16, 640, 480, [this] {
+        // As on a full screen, where the title bar cannot carry the statistics.
+        Tesmar.fullScreen = true;
+        Tesmar.noDirectMouse = true;
+        Tesmar.measuredFrameRate = 60;
+        Tesmar.cyclesPerSecond = 60;
+        Tesmar.frameRateLimit = 60;
+        const RECT statsRow{0, 440, 640, 480};
+        std::vector<int> framesWithTheLine;
+        RECT whiteOfTheFirstLine{};
+        int whitePixels = 0;
+        for (Tesmar.totalFrames = 1; Tesmar.totalFrames <= 60; ++Tesmar.totalFrames) {
+            Tesmar.ColorFill(0, 0, 0, 0, 440, 640, 480);
+            Tesmar.ShowStats(false);
+            if (CountOther(statsRow, 0) > 0) {
+                if (framesWithTheLine.empty()) {
+                    whiteOfTheFirstLine = Bounds(statsRow, 0xFFFF);
+                    whitePixels = CountColour(statsRow, 0xFFFF);
+                }
+                framesWithTheLine.push_back(static_cast<int>(Tesmar.totalFrames));
+            }
+        }
+        Tesmar.fullScreen = false;
+        // A quarter of the frame rate: every 15th frame carries the line.
+        EXPECT_EQ(framesWithTheLine.size(), 4u);
+        char text[160];
+        Tesmar.FormatStats(text, sizeof text);
+        EXPECT_STREQ(text, "60/60 fps - 0/60 cps - 0/100 idle");
+        // White text, outlined in black, from 12,456 on.
+        EXPECT_GT(whitePixels, 100);
+        EXPECT_GE(whiteOfTheFirstLine.left, 12);
+        EXPECT_LT(whiteOfTheFirstLine.left, 20);
+        EXPECT_GE(whiteOfTheFirstLine.top, 456);
+        EXPECT_LT(whiteOfTheFirstLine.top, 464);
+    });
+}
+
 }  // namespace

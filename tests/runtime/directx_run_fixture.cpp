@@ -12,7 +12,6 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_internal.h"
-#include "unbuilt_services_stand_in.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +77,6 @@ void DirectXRun::InitializeWith(uint32_t flags, int width, int height) {
 int DirectXRun::Run() {
     Tesmar.~WinDX();
     new (&Tesmar) WinDX();
-    unbuilt::record = {};
     DebugOutput.Open("debug.txt");
     auto created = std::make_unique<ProfiledHost>(config, profile);
     headless = created.get();

@@ -12,7 +12,6 @@
 #include "directx_run_fixture.h"
 #include "platform/ddraw/layer_state.h"
 #include "platform/dinput/key_codes.h"
-#include "unbuilt_services_stand_in.h"
 
 namespace {
 
