@@ -15,32 +15,6 @@
 
 namespace fs = std::filesystem;
 
-host::Event PlainEvent(host::EventType type) {
-    host::Event event;
-    event.type = type;
-    return event;
-}
-
-host::Event KeyEvent(host::EventType type, int key) {
-    host::Event event;
-    event.type = type;
-    event.key = key;
-    return event;
-}
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 void DirectXRun::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     directory = fs::temp_directory_path() /

@@ -3,6 +3,7 @@
 // three callbacks as the test sets them.
 #pragma once
 
+#include "run_records.h"
 #include "scripted_game.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,6 @@ class ProfiledHost : public host::HeadlessHost {
   private:
     host::Direct3DProfile profile;
 };
-
-host::Event PlainEvent(host::EventType type);
-host::Event KeyEvent(host::EventType type, int key);
-std::vector<std::string> ReadLines(const std::filesystem::path& path);
-bool Contains(const std::vector<std::string>& lines, const std::string& line);
 
 class DirectXRun : public ::testing::Test {
   protected:

@@ -70,33 +70,7 @@ TEST_F(DirectXRun, StartUpLogsEachStepAndEndsReleasingEverything) {
     At(3000, PlainEvent(EventType::CloseRequested));
     EXPECT_EQ(Run(), 0);
     // The memory figures are the image and sound accounting's (the capability tests' images).
-    std::vector<std::string> log = Log();
-    for (std::string& line : log) {
-        if (line.rfind("-- ", 0) == 0) {
-            line = line.substr(0, line.rfind(':') + 1) + " N KB";
-        }
-    }
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "WindowsDX: Initialization started.",
-                       "WinDX: Video memory available: 64 megabytes.",
-                       "WinDX: Chosen display mode: 1024x768 16-bit 60Hz nonexclusive.",
-                       "WinDX: Front buffer is in video memory.",
-                       "WinDX: Back buffer is in video memory.",
-                       "WinDX: DirectDraw init succeeded.",
-                       "WinDX: Direct3D init succeeded.",
-                       "WinDX: DirectInput init succeeded.",
-                       "WinDX: DirectSound init succeeded.",
-                       "WinDX: DirectMusic init succeeded.",
-                       "WinDX: DirectShow init succeeded.",
-                       "WinDX: Timer resolution: 1000000 ticks per second.",
-                       "WinDX: Refresh synchronization OFF.",
-                       "WindowsDX: Initialization finished OK.",
-                       "-- Graphic/Sound memory in use after GameInit(): N KB",
-                       "WinDX: Running Game...",
-                       "WinDX: Exiting normally...",
-                       "-- Maximum Graphic/Sound memory in use: N KB",
-                       "-- Graphic/Sound memory in use on exit: N KB",
-                   }));
+    EXPECT_EQ(WithoutMemoryFigures(Log()), NormalRunLog());
     EXPECT_EQ(Tesmar.frameRateLimit, 60);  // the refresh rate replaced -1
     EXPECT_EQ(Tesmar.redShift, 11);
     EXPECT_EQ(Tesmar.greenBits, 6);

@@ -26,6 +26,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_internal.h"
+#include "run_records.h"
 #include "scripted_game.h"
 
 namespace game = scripted_game;
@@ -39,19 +40,6 @@ using host::EventType;
 
 constexpr uint32_t Windowed16 = VIDEO_16BIT | VIDEO_WINDOWED;
 
-Event KeyEvent(EventType type, int key) {
-    Event event;
-    event.type = type;
-    event.key = key;
-    return event;
-}
-
-Event PlainEvent(EventType type) {
-    Event event;
-    event.type = type;
-    return event;
-}
-
 Event MouseEvent(EventType type, int x, int y, int button = 0) {
     Event event;
     event.type = type;
@@ -59,25 +47,6 @@ Event MouseEvent(EventType type, int x, int y, int button = 0) {
     event.y = y;
     event.button = button;
     return event;
-}
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The memory figures are the image and sound accounting's, not the runtime's: "N KB" stands for them.
-std::vector<std::string> WithoutMemoryFigures(std::vector<std::string> lines) {
-    for (std::string& line : lines) {
-        if (line.rfind("-- ", 0) == 0) {
-            line = line.substr(0, line.rfind(':') + 1) + " N KB";
-        }
-    }
-    return lines;
 }
 
 // A message backdrop blurs the picture and blends a tint over it; over the black picture of a game
@@ -242,28 +211,7 @@ TEST_F(RuntimeRun, NormalRunLogsItsStartUpAndEndsNormally) {
     int cycles = 0;
     game::run = [&cycles] { ++cycles; };
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(WithoutMemoryFigures(Log()),
-              (std::vector<std::string>{
-                  "WindowsDX: Initialization started.",
-                  "WinDX: Video memory available: 64 megabytes.",
-                  "WinDX: Chosen display mode: 1024x768 16-bit 60Hz nonexclusive.",
-                  "WinDX: Front buffer is in video memory.",
-                  "WinDX: Back buffer is in video memory.",
-                  "WinDX: DirectDraw init succeeded.",
-                  "WinDX: Direct3D init succeeded.",
-                  "WinDX: DirectInput init succeeded.",
-                  "WinDX: DirectSound init succeeded.",
-                  "WinDX: DirectMusic init succeeded.",
-                  "WinDX: DirectShow init succeeded.",
-                  "WinDX: Timer resolution: 1000000 ticks per second.",
-                  "WinDX: Refresh synchronization OFF.",
-                  "WindowsDX: Initialization finished OK.",
-                  "-- Graphic/Sound memory in use after GameInit(): N KB",
-                  "WinDX: Running Game...",
-                  "WinDX: Exiting normally...",
-                  "-- Maximum Graphic/Sound memory in use: N KB",
-                  "-- Graphic/Sound memory in use on exit: N KB",
-              }));
+    EXPECT_EQ(WithoutMemoryFigures(Log()), NormalRunLog());
     EXPECT_EQ(Boxes(),
               (std::vector<std::string>{"caption=\"Test Game\" text=\"Are you sure you want to exit?\" "
                                         "buttons=YesNo icon=Question default=1 answer=Yes"}));
