@@ -23,16 +23,7 @@ namespace {
 }  // namespace
 
 FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither, bool depth) {
-    switch (texture) {
-        case PixelLayout::R5G6B5:
-            return ChooseTarget<PixelLayout::R5G6B5>(target, blend, dither, depth);
-        case PixelLayout::X8R8G8B8:
-            return ChooseTarget<PixelLayout::X8R8G8B8>(target, blend, dither, depth);
-        case PixelLayout::A8R8G8B8:
-            return ChooseTarget<PixelLayout::A8R8G8B8>(target, blend, dither, depth);
-        default:
-            return nullptr;
-    }
+    return ChooseForTexture(texture, target, blend, dither, depth);
 }
 
 }  // namespace fused_sse2
