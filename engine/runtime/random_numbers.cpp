@@ -27,7 +27,7 @@ float WinDX::Oscillate(float lo, float hi, float speed, float phase) const {
 }
 
 void WinDX::SeedRandom() {
-    crt::srand(static_cast<unsigned int>(std::time(nullptr)) << 2);
+    crt::srand(static_cast<unsigned int>(crt::time(nullptr)) << 2);
 }
 
 void WinDX::SetRandomSeed(int seed) {

@@ -25,4 +25,12 @@ long clock() {
     return static_cast<long>(elapsed / frequency * 1000 + elapsed % frequency * 1000 / frequency);
 }
 
+long long time(long long* out) {
+    const long long seconds = host::CurrentHost().WallClockSeconds();
+    if (out != nullptr) {
+        *out = seconds;
+    }
+    return seconds;
+}
+
 }  // namespace crt

@@ -20,6 +20,9 @@ void srand(unsigned int seed);
 inline constexpr long ClocksPerSecond = 1000;
 long clock();
 
+// time() as the host's calendar clock gives it: real on the sdl host, repeatable on the headless one.
+long long time(long long* out);
+
 // Windows file names ("Images\photon.bmp") become Linux paths: backslashes turn into slashes and a
 // name that does not exist as spelt is matched ignoring case, component by component, as Windows
 // would. A component that matches nothing keeps its spelling, so new files are created as named.

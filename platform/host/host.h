@@ -115,6 +115,9 @@ class Host {
     virtual int64_t CounterFrequency() = 0;
     virtual int64_t CounterNow() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
+    // Calendar time in seconds since 1970, what time() reports (games seed their random numbers
+    // from it, so the headless host makes it repeat).
+    virtual int64_t WallClockSeconds() = 0;
 
     // The desktop the program starts on and the display modes it may switch to.
     virtual DisplayMode DesktopMode() = 0;

@@ -53,11 +53,22 @@ TEST(HeadlessClock, MovesOnlyByReadsAndSleeps) {
     EXPECT_EQ(again.CounterNow(), 6 + 10'000 + 3);
 }
 
+TEST(HeadlessClock, CalendarTimeStartsFixedAndFollowsTheVirtualClock) {
+    HeadlessConfig config;
+    config.wallClockStart = 5000;
+    HeadlessHost host(config);
+    EXPECT_EQ(host.WallClockSeconds(), 5000);
+    host.Sleep(2500);
+    EXPECT_EQ(host.WallClockSeconds(), 5002);
+    EXPECT_EQ(HeadlessHost(HeadlessConfig{}).WallClockSeconds(), HeadlessConfig::DefaultWallClockStart);
+}
+
 constexpr const char* exampleScript = R"(# a complete script
 desktop 800 600 32 75
 mode 640 480 16
 mode 800 600 32 85
 clock 10000000 5
+wall-clock 1234
 answer Yes no
 box-log boxes.txt
 capture-dir shots
@@ -93,6 +104,7 @@ TEST(HeadlessScript, ReadsEveryCommand) {
     EXPECT_EQ(config->displayModes[1].refreshRate, 85);
     EXPECT_EQ(config->counterFrequency, 10'000'000);
     EXPECT_EQ(config->ticksPerRead, 5);
+    EXPECT_EQ(config->wallClockStart, 1234);
     EXPECT_EQ(config->boxAnswers, (std::vector<BoxAnswer>{BoxAnswer::Yes, BoxAnswer::No}));
     EXPECT_EQ(config->boxLogPath, "boxes.txt");
     EXPECT_EQ(config->captureDirectory, "shots");

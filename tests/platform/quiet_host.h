@@ -15,6 +15,7 @@ class QuietHost : public host::Host {
     int64_t CounterFrequency() override { return 1000; }
     int64_t CounterNow() override { return 0; }
     void Sleep(uint32_t) override {}
+    int64_t WallClockSeconds() override { return 0; }
     host::DisplayMode DesktopMode() override { return {}; }
     std::vector<host::DisplayMode> DisplayModes() override { return {}; }
     void ShowWindow(const host::WindowSpec&) override {}

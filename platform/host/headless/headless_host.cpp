@@ -71,6 +71,10 @@ int64_t HeadlessHost::CounterNow() {
     return ticks;
 }
 
+int64_t HeadlessHost::WallClockSeconds() {
+    return config.wallClockStart + ticks / config.counterFrequency;
+}
+
 void HeadlessHost::Sleep(uint32_t milliseconds) {
     AdvanceMilliseconds(milliseconds);
     PullAudio();

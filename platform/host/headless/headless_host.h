@@ -57,6 +57,9 @@ struct HeadlessConfig {
     std::vector<DisplayMode> displayModes = DefaultDisplayModes();
     int64_t counterFrequency = DefaultCounterFrequency;
     int64_t ticksPerRead = 1;
+    // time() at the start of the run; it then follows the virtual clock.
+    static constexpr int64_t DefaultWallClockStart = 1'000'000'000;
+    int64_t wallClockStart = DefaultWallClockStart;
 
     std::vector<ScriptedEvent> events;
     std::vector<BoxAnswer> boxAnswers;  // in order; once used up, each box takes its default button
@@ -100,6 +103,7 @@ class HeadlessHost : public Host {
 
     int64_t CounterFrequency() override;
     int64_t CounterNow() override;
+    int64_t WallClockSeconds() override;
     void Sleep(uint32_t milliseconds) override;
 
     DisplayMode DesktopMode() override;

@@ -68,6 +68,9 @@ class ScriptReader {
             Expect(words, 2, 3);
             config.counterFrequency = Number(words[1], 1000, 1'000'000'000'000);
             config.ticksPerRead = words.size() > 2 ? Number(words[2], 0, 1'000'000) : 1;
+        } else if (command == "wall-clock") {
+            Expect(words, 2, 2);
+            config.wallClockStart = Number(words[1], 0, 4'000'000'000);
         } else if (command == "answer") {
             Expect(words, 2, 1000);
             for (size_t i = 1; i < words.size(); ++i) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -140,6 +141,7 @@ class SdlHost : public Host {
     int64_t CounterFrequency() override { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
     int64_t CounterNow() override { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
     void Sleep(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
+    int64_t WallClockSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
 
     DisplayMode DesktopMode() override {
         SDL_DisplayMode mode{};
