@@ -25,18 +25,102 @@ struct GlyphCell {
     int trim;
 };
 constexpr GlyphCell GlyphCells[6][16] = {
-    {{"~", 6}, {"!", 13}, {"@", 1}, {"#", 4}, {"$", 7}, {"%", 2}, {"^", 7}, {"&", 3},
-     {"*", 5}, {"(", 10}, {")", 11}, {"_", 8}, {"+", 7}, {",", 12}, {".", 12}, {"/", 6}},
-    {{"`", 11}, {"0", 5}, {"1", 11}, {"2", 6}, {"3", 7}, {"4", 5}, {"5", 7}, {"6", 5},
-     {"7", 7}, {"8", 6}, {"9", 5}, {"-", 10}, {"=", 5}, {";", 12}, {":", 12}, {"?", 7}},
-    {{"A", 4}, {"B", 7}, {"C", 4}, {"D", 4}, {"E", 6}, {"F", 7}, {"G", 4}, {"H", 5},
-     {"I", 12}, {"J", 9}, {"K", 6}, {"L", 7}, {"M", 3}, {"N", 5}, {"O", 3}, {"P", 7}},
-    {{"Q", 1}, {"R", 5}, {"S", 7}, {"T", 3}, {"U", 6}, {"V", 4}, {"W", 1}, {"X", 4},
-     {"Y", 5}, {"Z", 5}, {"a", 7}, {"b", 6}, {"c", 7}, {"d", 5}, {"e", 7}, {"f", 8}},
-    {{"g", 5}, {"h", 6}, {"i", 12}, {"j", 9}, {"k", 6}, {"l", 12}, {"m", 1}, {"n", 7},
-     {"o", 6}, {"p", 6}, {"q", 6}, {"r", 9}, {"s", 8}, {"t", 10}, {"u", 7}, {"v", 5}},
-    {{"w", 2}, {"x", 6}, {"y", 5}, {"z", 6}, {"<", 6}, {">", 6}, {"\\", 7}, {"|", 12},
-     {"\x93", 9}, {"\"\x94", 8}, {"\x91", 12}, {"'\x92", 12}, {"[", 10}, {"]", 10}, {"{", 10}, {"}", 10}},
+    {{"~", 6},
+     {"!", 13},
+     {"@", 1},
+     {"#", 4},
+     {"$", 7},
+     {"%", 2},
+     {"^", 7},
+     {"&", 3},
+     {"*", 5},
+     {"(", 10},
+     {")", 11},
+     {"_", 8},
+     {"+", 7},
+     {",", 12},
+     {".", 12},
+     {"/", 6}},
+    {{"`", 11},
+     {"0", 5},
+     {"1", 11},
+     {"2", 6},
+     {"3", 7},
+     {"4", 5},
+     {"5", 7},
+     {"6", 5},
+     {"7", 7},
+     {"8", 6},
+     {"9", 5},
+     {"-", 10},
+     {"=", 5},
+     {";", 12},
+     {":", 12},
+     {"?", 7}},
+    {{"A", 4},
+     {"B", 7},
+     {"C", 4},
+     {"D", 4},
+     {"E", 6},
+     {"F", 7},
+     {"G", 4},
+     {"H", 5},
+     {"I", 12},
+     {"J", 9},
+     {"K", 6},
+     {"L", 7},
+     {"M", 3},
+     {"N", 5},
+     {"O", 3},
+     {"P", 7}},
+    {{"Q", 1},
+     {"R", 5},
+     {"S", 7},
+     {"T", 3},
+     {"U", 6},
+     {"V", 4},
+     {"W", 1},
+     {"X", 4},
+     {"Y", 5},
+     {"Z", 5},
+     {"a", 7},
+     {"b", 6},
+     {"c", 7},
+     {"d", 5},
+     {"e", 7},
+     {"f", 8}},
+    {{"g", 5},
+     {"h", 6},
+     {"i", 12},
+     {"j", 9},
+     {"k", 6},
+     {"l", 12},
+     {"m", 1},
+     {"n", 7},
+     {"o", 6},
+     {"p", 6},
+     {"q", 6},
+     {"r", 9},
+     {"s", 8},
+     {"t", 10},
+     {"u", 7},
+     {"v", 5}},
+    {{"w", 2},
+     {"x", 6},
+     {"y", 5},
+     {"z", 6},
+     {"<", 6},
+     {">", 6},
+     {"\\", 7},
+     {"|", 12},
+     {"\x93", 9},
+     {"\"\x94", 8},
+     {"\x91", 12},
+     {"'\x92", 12},
+     {"[", 10},
+     {"]", 10},
+     {"{", 10},
+     {"}", 10}},
 };
 
 // Kerning: a byte followed by one of `next` (the terminator written as '\0' at the end of the list
@@ -47,8 +131,8 @@ struct KerningPair {
     int change;
 };
 constexpr KerningPair Kerning[] = {
-    {'1', "1", +1},     {'L', "v ", +4},    {'R', "aeo", +1},    {'T', "eoy", +4},   {'Y', "eo., ", +2},
-    {'c', "eo", +1},    {'k', "eod ", +1},  {'r', "eod., ", +1}, {'t', "u", -1},     {'y', "eo., ", +1},
+    {'1', "1", +1},  {'L', "v ", +4},   {'R', "aeo", +1},    {'T', "eoy", +4}, {'Y', "eo., ", +2},
+    {'c', "eo", +1}, {'k', "eod ", +1}, {'r', "eod., ", +1}, {'t', "u", -1},   {'y', "eo., ", +1},
 };
 // Bytes whose glyph an A that follows moves 3 sixteenths closer, after the kerning above.
 constexpr char BeforeA[] = "WPTFfrVY7/^\"'\x91\x92\x93\x94";
@@ -67,7 +151,8 @@ constexpr std::array<GlyphEntry, 256> BuildGlyphEntries() {
         for (int col = 0; col < 16; ++col) {
             const GlyphCell& cell = GlyphCells[row][col];
             for (const char* byte = cell.bytes; *byte != '\0'; ++byte) {
-                entries[static_cast<unsigned char>(*byte)] = {col * CellSize, row * CellSize, cell.trim, true};
+                entries[static_cast<unsigned char>(*byte)] = {col * CellSize, row * CellSize, cell.trim,
+                                                              true};
             }
         }
     }
@@ -102,10 +187,12 @@ bool BitmapFont::Load(const char* path) {
     return ImageQ::Load(path, false);
 }
 
-void BitmapFont::GetGlyph(const char* text, int index, int* cellX, int* cellY, float* trim, bool* visible) const {
+void BitmapFont::GetGlyph(const char* text, int index, int* cellX, int* cellY, float* trim,
+                          bool* visible) const {
     const auto byte = static_cast<unsigned char>(text[index]);
     // The successor is read only before the terminator, which ends the text.
-    const auto next = byte == '\0' ? static_cast<unsigned char>('\0') : static_cast<unsigned char>(text[index + 1]);
+    const auto next =
+        byte == '\0' ? static_cast<unsigned char>('\0') : static_cast<unsigned char>(text[index + 1]);
     const GlyphEntry& entry = GlyphEntries[byte];
     *cellX = entry.cellX;
     *cellY = entry.cellY;
@@ -142,8 +229,8 @@ float BitmapFont::TextWidth(const char* text, float size) const {
     return RangeWidth(text, 0, LongestText, size);
 }
 
-std::vector<PlacedGlyph> BitmapFont::LayoutText(int flags, float size, const char* text, int x, int y, float angle,
-                                                bool rotateLayout, bool altSpacing) const {
+std::vector<PlacedGlyph> BitmapFont::LayoutText(int flags, float size, const char* text, int x, int y,
+                                                float angle, bool rotateLayout, bool altSpacing) const {
     std::vector<PlacedGlyph> placed;
     if (size <= 0) {
         return placed;
@@ -198,8 +285,7 @@ void BitmapFont::DrawText(int flags, float size, const char* text, int x, int y,
                           float angle, float heightRatio, bool rotateLayout, bool altSpacing) {
     const float sx = size / CellSize;
     const float sy = heightRatio * sx;
-    for (const PlacedGlyph& glyph :
-         LayoutText(flags, size, text, x, y, angle, rotateLayout, altSpacing)) {
+    for (const PlacedGlyph& glyph : LayoutText(flags, size, text, x, y, angle, rotateLayout, altSpacing)) {
         Tesmar.SetDrawAngle(-angle);
         Tesmar.SetDrawScaleXY(sx, sy);
         Tesmar.SetDrawColor(CornerColors(colour));

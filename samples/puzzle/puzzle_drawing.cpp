@@ -68,8 +68,8 @@ void DrawScore() {
 void DrawGameOver() {
     Tesmar.FillScreen(CornerColors(0, 0, 0, 128));
     const int green = Tesmar.GetRandomInt(0, 255);
-    font.DrawText(DRAW_BRIGHTEN | DRAW_GHOST, 36.0f, "GAME OVER", 210, 440, CornerColors(255, green, 0), 0.0f, 1.0f,
-                  true, false);
+    font.DrawText(DRAW_BRIGHTEN | DRAW_GHOST, 36.0f, "GAME OVER", 210, 440, CornerColors(255, green, 0), 0.0f,
+                  1.0f, true, false);
 }
 
 }  // namespace
@@ -95,11 +95,11 @@ void DrawBackground() {
 
 void DrawBoard() {
     // The well: clear at the top, half-transparent light blue at the bottom.
-    Tesmar.DrawRect(CornerColors(0, 0, 255, 0, 0, 0, 255, 0, 96, 128, 255, 128, 96, 128, 255, 128), 120, 20, 520,
-                    836);
+    Tesmar.DrawRect(CornerColors(0, 0, 255, 0, 0, 0, 255, 0, 96, 128, 255, 128, 96, 128, 255, 128), 120, 20,
+                    520, 836);
     DrawEdges(WellEdges, 3);
-    Tesmar.DrawRect(CornerColors(255, 0, 0, 0, 0, 128, 128, 128, 128, 128, 0, 128, 0, 0, 255, 255), 630, 100, 970,
-                    270);
+    Tesmar.DrawRect(CornerColors(255, 0, 0, 0, 0, 128, 128, 128, 128, 128, 0, 128, 0, 0, 255, 255), 630, 100,
+                    970, 270);
     DrawEdges(ScoreBoxEdges, 4);
     DrawScore();
 }

@@ -73,8 +73,12 @@ TEST(BitmapFont, GlyphTableKerningAndTheRuleBeforeA) {
         {"7A", 0, 128, 16, 10, true},
         {"\"A", 0, 144, 80, 11, true},
         {"'A", 0, 176, 80, 15, true},
-        {"\x93" "A", 0, 128, 80, 12, true},
-        {"\x92" "A", 0, 176, 80, 15, true},
+        {"\x93"
+         "A",
+         0, 128, 80, 12, true},
+        {"\x92"
+         "A",
+         0, 176, 80, 15, true},
         {"Wa", 0, 96, 48, 1, true},
         {"AA", 0, 0, 32, 4, true},
     };

@@ -152,7 +152,8 @@ TEST(PuzzleInput, TheKeysMoveNothingButALiveFallingTriple) {
     };
     const Case cases[] = {
         {"the game is over", [] { gameOver = true; }},
-        {"the triple has landed", [] {
+        {"the triple has landed",
+         [] {
              for (const int32_t member : activeTriple) {
                  pieces[member].landed = true;
              }
