@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,25 +55,26 @@ bool ReadThroughStream(const uint8_t* data, size_t size, MapCells& map) {
     return whole;
 }
 
+// Kept from input to input: a fresh map each time would spend the run clearing 128 KB grids.
+MapCells fromText;
+MapCells fromStream;
+MapCells again;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto fromText = std::make_unique<MapCells>();
-    const bool read = ReadMapText(text, *fromText);
-
-    auto fromStream = std::make_unique<MapCells>();
-    if (ReadThroughStream(data, size, *fromStream) != read || (read && !SameCells(*fromText, *fromStream))) {
+    const bool read = ReadMapText(text, fromText);
+    if (ReadThroughStream(data, size, fromStream) != read || (read && !SameCells(fromText, fromStream))) {
         __builtin_trap();
     }
     if (!read) {
         return 0;
     }
-    if (!FitsTheGrids(*fromText)) {
+    if (!FitsTheGrids(fromText)) {
         __builtin_trap();
     }
-    auto again = std::make_unique<MapCells>();
-    if (!ReadMapText(MapText(*fromText), *again) || !SameCells(*fromText, *again)) {
+    if (!ReadMapText(MapText(fromText), again) || !SameCells(fromText, again)) {
         __builtin_trap();
     }
     return 0;
