@@ -336,3 +336,21 @@ TEST(HeadlessAudio, PullsTheStreamOnTheVirtualClockIntoMemoryAndWav) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostChoice, TheHostIsNamedInAnyCaseAndAScriptMustBeAFile) {
+    const fs::path directory = TestDirectory();
+    ASSERT_EQ(setenv("TESMAR_HOST", "HeadLess", 1), 0);
+    ASSERT_EQ(unsetenv("TESMAR_SCRIPT"), 0);
+    EXPECT_NE(dynamic_cast<HeadlessHost*>(host::CreateHostFromEnvironment().get()), nullptr);
+    ASSERT_EQ(setenv("TESMAR_HOST", "headless", 1), 0);
+
+    std::string error;
+    EXPECT_FALSE(host::LoadHeadlessScript(directory.string(), error));
+    EXPECT_NE(error.find("is a folder, not a file"), std::string::npos) << error;
+    EXPECT_FALSE(host::LoadHeadlessScript((directory / "absent.txt").string(), error));
+    EXPECT_NE(error.find("cannot open the script"), std::string::npos) << error;
+}
+
+}  // namespace
