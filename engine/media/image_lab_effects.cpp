@@ -15,14 +15,22 @@ namespace {
 // Does a condition code hold for v, the value tested, with o the other of the two axes?
 bool ConditionHolds(int code, int v, int o) {
     switch (code) {
-        case 0: return v < 0;
-        case 1: return v > 0;
-        case 2: return v > -50 && v < 50;
-        case 3: return true;
-        case 4: return v > o;
-        case 5: return v < o;
-        case 6: return v > o - 50 && v < o + 50;
-        default: return false;
+        case 0:
+            return v < 0;
+        case 1:
+            return v > 0;
+        case 2:
+            return v > -50 && v < 50;
+        case 3:
+            return true;
+        case 4:
+            return v > o;
+        case 5:
+            return v < o;
+        case 6:
+            return v > o - 50 && v < o + 50;
+        default:
+            return false;
     }
 }
 
@@ -38,26 +46,46 @@ int SourceValue(int code, int L, int A, int B, int own) {
     const int cubed = L * L * L;
     const double cubedScaled = cubed / 10000.0;
     switch (code) {
-        case 0: return 50;
-        case 1: return A;
-        case 2: return B;
-        case 3: return std::abs(A);
-        case 4: return std::abs(B);
-        case 5: return A > B ? A : B;
-        case 6: return A < B ? A : B;
-        case 7: return A + B;
-        case 8: return A - B;
-        case 9: return std::abs(A) + std::abs(B);
-        case 10: return std::abs(A) - std::abs(B);
-        case 11: return static_cast<int>(cubedScaled);
-        case 12: return static_cast<int>((cubedScaled - 50) * 2);
-        case 13: return Wave(A, false);
-        case 14: return Wave(B, false);
-        case 15: return Wave(A, true);
-        case 16: return Wave(B, true);
-        case 17: return Wave(cubedScaled, false);
-        case 18: return Wave(cubedScaled, true);
-        default: return own;
+        case 0:
+            return 50;
+        case 1:
+            return A;
+        case 2:
+            return B;
+        case 3:
+            return std::abs(A);
+        case 4:
+            return std::abs(B);
+        case 5:
+            return A > B ? A : B;
+        case 6:
+            return A < B ? A : B;
+        case 7:
+            return A + B;
+        case 8:
+            return A - B;
+        case 9:
+            return std::abs(A) + std::abs(B);
+        case 10:
+            return std::abs(A) - std::abs(B);
+        case 11:
+            return static_cast<int>(cubedScaled);
+        case 12:
+            return static_cast<int>((cubedScaled - 50) * 2);
+        case 13:
+            return Wave(A, false);
+        case 14:
+            return Wave(B, false);
+        case 15:
+            return Wave(A, true);
+        case 16:
+            return Wave(B, true);
+        case 17:
+            return Wave(cubedScaled, false);
+        case 18:
+            return Wave(cubedScaled, true);
+        default:
+            return own;
     }
 }
 
@@ -89,9 +117,9 @@ struct AxisSwap {
     float multiplierA, multiplierB;
 };
 constexpr AxisSwap kAxisSwaps[15] = {
-    {2, 1, 1, 1},  {2, 1, -1, 1}, {2, 1, 1, -1}, {2, 1, -1, -1}, {1, 2, 1, -1},
-    {1, 2, -1, 1}, {1, 2, -1, -1}, {2, 2, 1, 1},  {2, 2, -1, 1},  {2, 2, 1, -1},
-    {2, 2, -1, -1}, {1, 1, 1, 1},  {1, 1, -1, 1},  {1, 1, 1, -1},  {1, 1, -1, -1},
+    {2, 1, 1, 1},   {2, 1, -1, 1},  {2, 1, 1, -1}, {2, 1, -1, -1}, {1, 2, 1, -1},
+    {1, 2, -1, 1},  {1, 2, -1, -1}, {2, 2, 1, 1},  {2, 2, -1, 1},  {2, 2, 1, -1},
+    {2, 2, -1, -1}, {1, 1, 1, 1},   {1, 1, -1, 1}, {1, 1, 1, -1},  {1, 1, -1, -1},
 };
 
 }  // namespace

@@ -36,7 +36,8 @@ void ExpectWholeFilterArea(const ImageQ& image) {
 }
 
 void SetFilterArea(ImageQ& image, int left, int top, int right, int bottom) {
-    image.filterArea[0] = left, image.filterArea[1] = top, image.filterArea[2] = right, image.filterArea[3] = bottom;
+    image.filterArea[0] = left, image.filterArea[1] = top, image.filterArea[2] = right,
+    image.filterArea[3] = bottom;
 }
 
 // A 32-bit screen: every channel is stored exactly.
@@ -57,11 +58,11 @@ TEST_F(ColorEffects, AdjustSaturationMovesEachChannelAgainstTheLuminance) {
         float sR, sG, sB;
         Pixel after;
     } cases[] = {
-        {2.0f, 2.0f, 2.0f, {255, 73, 0, 77}},     // 2 * 0.78431 - 0.49710 clamps; 0.28722 * 255
-        {0.0f, 0.0f, 0.0f, {126, 126, 126, 77}},  // grey: 0.49710 * 255 = 126.8
-        {0.5f, 0.5f, 0.5f, {163, 113, 88, 77}},   // halfway: (0.64071, 0.44463, 0.34659) * 255
-        {1.0f, 0.0f, 3.0f, {200, 126, 0, 77}},    // red kept, green grey, blue pushed below 0
-        {-1.0f, 1.0f, 1.0f, {53, 100, 50, 77}},   // mirrored about the luminance: 2 * 0.49710 - 0.78431
+        {2.0f, 2.0f, 2.0f, {255, 73, 0, 77}},        // 2 * 0.78431 - 0.49710 clamps; 0.28722 * 255
+        {0.0f, 0.0f, 0.0f, {126, 126, 126, 77}},     // grey: 0.49710 * 255 = 126.8
+        {0.5f, 0.5f, 0.5f, {163, 113, 88, 77}},      // halfway: (0.64071, 0.44463, 0.34659) * 255
+        {1.0f, 0.0f, 3.0f, {200, 126, 0, 77}},       // red kept, green grey, blue pushed below 0
+        {-1.0f, 1.0f, 1.0f, {53, 100, 50, 77}},      // mirrored about the luminance: 2 * 0.49710 - 0.78431
         {1e30f, 1.0f, -1e30f, {255, 100, 255, 77}},  // huge factors still clamp
     };
     for (const auto& c : cases) {
@@ -144,8 +145,8 @@ TEST_F(ColorEffects, InvertMirrorsTheColourOrOnlyItsLightness) {
 TEST_F(ColorEffects16, InvertOnAKeyedImageKeepsKeyAndWhiteVisible) {
     Row keyed({{255, 255, 255, 255}, {0, 0, 0, 255}, {100, 100, 100, 255}}, IMGOPT_COLORKEY);
     keyed.image.Invert(false);
-    EXPECT_EQ(keyed[0], (Pixel{8, 4, 8, 255}));  // white, read as (248, 252, 248), stays visible
-    EXPECT_EQ(keyed[1], (Pixel{0, 0, 0, 255}));  // the key is left alone
+    EXPECT_EQ(keyed[0], (Pixel{8, 4, 8, 255}));        // white, read as (248, 252, 248), stays visible
+    EXPECT_EQ(keyed[1], (Pixel{0, 0, 0, 255}));        // the key is left alone
     EXPECT_EQ(keyed[2], (Pixel{152, 152, 152, 255}));  // 255 - (96, 100, 96), stored in 5-6-5
     Row plain({{255, 255, 255, 255}}, 0);
     plain.image.Invert(false);
@@ -157,7 +158,7 @@ TEST_F(ColorEffects, SetChannelSetsOneChannelModuloFour) {
         int channel, value;
         Pixel after;
     } cases[] = {
-        {0, 7, {7, 20, 30, 40}},    {5, 300, {10, 255, 30, 40}}, {2, -3, {10, 20, 0, 40}},
+        {0, 7, {7, 20, 30, 40}},     {5, 300, {10, 255, 30, 40}}, {2, -3, {10, 20, 0, 40}},
         {3, 128, {10, 20, 30, 128}}, {-1, 99, {10, 20, 30, 40}},  {-6, 99, {10, 20, 30, 40}},
     };
     for (const auto& c : cases) {
@@ -225,11 +226,21 @@ TEST_F(ColorEffects, ThinnedEffectsVisitOneImagePixelPerStoredPixel) {
 
 // The five permutations of (r, g, b) and, for the Lab presets, the new (a*, b*) from the old.
 const std::function<Pixel(const Pixel&)> kPermutations[5] = {
-    [](const Pixel& p) { return Pixel{p.b, p.r, p.g, p.a}; },
-    [](const Pixel& p) { return Pixel{p.g, p.b, p.r, p.a}; },
-    [](const Pixel& p) { return Pixel{p.g, p.r, p.b, p.a}; },
-    [](const Pixel& p) { return Pixel{p.b, p.g, p.r, p.a}; },
-    [](const Pixel& p) { return Pixel{p.r, p.b, p.g, p.a}; },
+    [](const Pixel& p) {
+        return Pixel{p.b, p.r, p.g, p.a};
+    },
+    [](const Pixel& p) {
+        return Pixel{p.g, p.b, p.r, p.a};
+    },
+    [](const Pixel& p) {
+        return Pixel{p.g, p.r, p.b, p.a};
+    },
+    [](const Pixel& p) {
+        return Pixel{p.b, p.g, p.r, p.a};
+    },
+    [](const Pixel& p) {
+        return Pixel{p.r, p.b, p.g, p.a};
+    },
 };
 struct Axes {
     int a, b;
@@ -261,8 +272,8 @@ Pixel PresetByHand(int preset, const Pixel& p) {
 }
 
 const std::vector<Pixel> kPresetColours = {
-    {10, 20, 30, 255}, {255, 0, 0, 200}, {0, 255, 0, 100}, {0, 0, 255, 50}, {128, 128, 128, 255},
-    {255, 255, 255, 255}, {0, 0, 0, 17}, {200, 150, 40, 255}, {30, 180, 220, 99},
+    {10, 20, 30, 255},    {255, 0, 0, 200}, {0, 255, 0, 100},    {0, 0, 255, 50},    {128, 128, 128, 255},
+    {255, 255, 255, 255}, {0, 0, 0, 17},    {200, 150, 40, 255}, {30, 180, 220, 99},
 };
 
 TEST_F(ColorEffects, EachPresetRecoloursATableOfColours) {
@@ -287,7 +298,8 @@ TEST_F(ColorEffects, PresetsByHandAtKnownColours) {
     grey.image.ApplyColorPreset(11);
     EXPECT_EQ(grey[0], (Pixel{127, 127, 127, 255}));  // Lab (76, 0, 0) and back is not exact
     // Red is Lab (53, 80, 67); swapped, (53, 67, 80) works out by hand at
-    // X = 0.72880^3 * 242.366 = 93.8, Y = 0.21053 * 255 = 53.7, Z = (0.19480 - 0.13793) / 7.787 * 277.6 = 2.0.
+    // X = 0.72880^3 * 242.366 = 93.8, Y = 0.21053 * 255 = 53.7, Z = (0.19480 - 0.13793) / 7.787 * 277.6
+    // = 2.0.
     Row red({{255, 0, 0, 255}});
     red.image.ApplyColorPreset(5);
     EXPECT_EQ(red[0], (Pixel{221, 10, 0, 255}));
@@ -305,7 +317,8 @@ TEST_F(ColorEffects, PresetNumbersWrapAtTwentyAndNegativeOnesDoNothing) {
     Row row(kPresetColours);
     SetFilterArea(row.image, 1, 0, 3, 1);
     row.image.ApplyColorPreset(-1);
-    EXPECT_EQ(std::vector<int>(row.image.filterArea, row.image.filterArea + 4), (std::vector<int>{1, 0, 3, 1}));
+    EXPECT_EQ(std::vector<int>(row.image.filterArea, row.image.filterArea + 4),
+              (std::vector<int>{1, 0, 3, 1}));
     EXPECT_EQ(row[0], kPresetColours[0]);
 }
 
@@ -365,13 +378,13 @@ TEST_F(ColorEffects, LabEffectSourcesMultipliersAndMixes) {
         float multiplier, mix;
         int newA;
     } cases[] = {
-        {11, 1, 1, 43},           // (int)(L3 / 10000)
-        {12, 1, 1, -12},          // (int)((43.8976 - 50) * 2)
-        {17, 1, 1, 37},           // (int)(sin(43.8976 * 2 pi / 100) * 100) = (int)37.41
-        {18, 1, 1, -92},          // cos of the same: -92.74 toward zero
-        {15, 1, 1, 100},          // cos(0)
-        {0, 0.5f, 1, 25},         // 50 * 0.5
-        {0, 1, 0.25f, 12},        // 50 * 0.25 + 0 * 0.75
+        {11, 1, 1, 43},             // (int)(L3 / 10000)
+        {12, 1, 1, -12},            // (int)((43.8976 - 50) * 2)
+        {17, 1, 1, 37},             // (int)(sin(43.8976 * 2 pi / 100) * 100) = (int)37.41
+        {18, 1, 1, -92},            // cos of the same: -92.74 toward zero
+        {15, 1, 1, 100},            // cos(0)
+        {0, 0.5f, 1, 25},           // 50 * 0.5
+        {0, 1, 0.25f, 12},          // 50 * 0.25 + 0 * 0.75
         {0, 1e30f, 1, 2147483647},  // far beyond an int: held at the largest
     };
     for (const auto& c : cases) {

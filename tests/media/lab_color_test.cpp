@@ -60,12 +60,10 @@ TEST(LabColor, KnownLabValuesConvertBackClamped) {
         Lab lab;
         Rgb rgb;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{100, 0, 0}, {255, 255, 255}},
-        {{76, 0, 0}, {127, 127, 127}},
-        {{50, 0, 0}, {47, 47, 47}},      // inverting white with the hue kept
-        {{150, 0, 0}, {255, 255, 255}},  // inverting black with the hue kept
-        {{50, 100, 0}, {255, 0, 51}},  // red beyond 255, green below 0
+        {{0, 0, 0}, {0, 0, 0}},         {{100, 0, 0}, {255, 255, 255}},
+        {{76, 0, 0}, {127, 127, 127}},  {{50, 0, 0}, {47, 47, 47}},  // inverting white with the hue kept
+        {{150, 0, 0}, {255, 255, 255}},                              // inverting black with the hue kept
+        {{50, 100, 0}, {255, 0, 51}},                                // red beyond 255, green below 0
         {{-16, 0, 0}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -97,8 +95,12 @@ TEST(LabColor, ColoursComeBackWithinTheStepOfTheirWholeLabValues) {
 }
 
 TEST(LabColor, ValuesFarOutsideTheGamutStayInsideZeroTo255) {
-    const Lab far[] = {{100, 500, -500}, {0, 100000, 100000}, {INT_MAX, INT_MAX, INT_MIN},
-                       {INT_MIN, INT_MIN, INT_MAX}, {50, -2000000000, 2000000000}, {1000, 0, 0}};
+    const Lab far[] = {{100, 500, -500},
+                       {0, 100000, 100000},
+                       {INT_MAX, INT_MAX, INT_MIN},
+                       {INT_MIN, INT_MIN, INT_MAX},
+                       {50, -2000000000, 2000000000},
+                       {1000, 0, 0}};
     for (const Lab& lab : far) {
         const Rgb c = ToRgb(lab);
         for (int v : {c.r, c.g, c.b}) {
