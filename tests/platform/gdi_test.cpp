@@ -114,7 +114,8 @@ TEST_P(GdiText, WritesTheExactTextColourOnlyWhereTheGlyphsAreAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, GdiText,
                          ::testing::Values(TextCase{16, 0x0841, (31u << 11) | (50u << 5) | 12u},
-                                           TextCase{32, 0x00102030, 0x00FFC864}));
+                                           TextCase{32, 0x00102030, 0x00FFC864}),
+                         [](const auto& info) { return std::to_string(info.param.bitsPerPixel) + "bit"; });
 
 TEST_F(Gdi, TextLooksTheSameInEveryFormatAndClipsAtTheEdges) {
     TestSurface narrow(60, 20, 16, 0);
