@@ -2,6 +2,8 @@
 // descriptions, handles and the display depth.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -73,6 +75,11 @@ struct TextCase {
     uint32_t background;
     uint32_t expectedText;  // RGB(255, 200, 100) truncated to the format
 };
+
+// Test names and failure messages show the case by its depth.
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.bitsPerPixel << " bits";
+}
 
 class GdiText : public Gdi, public ::testing::WithParamInterface<TextCase> {};
 
