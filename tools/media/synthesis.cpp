@@ -46,6 +46,12 @@ size_t SampleAt(double seconds) {
     return static_cast<size_t>(std::max(0.0, seconds) * kSampleRate);
 }
 
+// Every tone and noise closes with a short linear release, so no cut-off clicks.
+double Release(size_t index, size_t count) {
+    const double release = 0.012 * kSampleRate;
+    return std::min(1.0, static_cast<double>(count - index) / release);
+}
+
 void EnsureLength(Samples& out, size_t n) {
     if (out.size() < n) {
         out.resize(n, 0.0);
@@ -69,7 +75,8 @@ void AddTone(Samples& out, const ToneShape& tone) {
         double hz = tone.fromHz * std::pow(tone.toHz / tone.fromHz, progress);
         hz *= 1 + tone.vibratoDepth * std::sin(kTwoPi * tone.vibratoHz * t);
         phase += hz / kSampleRate;
-        out[first + i] += tone.amplitude * Level(tone.envelope, t) * Oscillator(tone.wave, phase);
+        out[first + i] +=
+            tone.amplitude * Level(tone.envelope, t) * Release(i, count) * Oscillator(tone.wave, phase);
     }
 }
 
@@ -94,7 +101,7 @@ void AddNoise(Samples& out, const NoiseShape& noise, Random& random) {
             highPassState = highPassAlpha * highPassState + (1 - highPassAlpha) * v;
             v -= highPassState;
         }
-        out[first + i] += noise.amplitude * Level(noise.envelope, t) * v;
+        out[first + i] += noise.amplitude * Level(noise.envelope, t) * Release(i, count) * v;
     }
 }
 
