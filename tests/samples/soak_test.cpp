@@ -31,9 +31,9 @@ TEST(SoakScript, RepeatsBySeedAndHoldsEveryKindOfInputThenCloses) {
     const std::string script = soak::SoakScript(EmptyGame(3, 7));
     EXPECT_EQ(script, soak::SoakScript(EmptyGame(3, 7)));
     EXPECT_NE(script, soak::SoakScript(EmptyGame(3, 8)));
-    for (const char* event : {"key-down 0xC8", "key-up 0x39", "mouse-move", "mouse-down left", "mouse-up right",
-                              "wheel", "focus-lost", "focus-gained", "minimize", "restore", "key-down 0xB7",
-                              "key-down 0x38", "key-down 0x01"}) {
+    for (const char* event : {"key-down 0xC8", "key-up 0x39", "mouse-move", "mouse-down left",
+                              "mouse-up right", "wheel", "focus-lost", "focus-gained", "minimize", "restore",
+                              "key-down 0xB7", "key-down 0x38", "key-down 0x01"}) {
         EXPECT_GT(Count(script, event), 0) << event;
     }
     // Every key and button pressed is released, every focus loss and minimise undone.
