@@ -32,4 +32,8 @@ std::string ResolvePath(std::string_view windowsName);
 FILE* fopen(const char* windowsName, const char* mode);
 int remove(const char* windowsName);
 
+// A read-only stream over `size` bytes at `data` (which must outlive it), with seeks and tells as on a
+// file; null when none can be made. Closed with fclose.
+FILE* OpenMemoryStream(const void* data, size_t size);
+
 }  // namespace crt
