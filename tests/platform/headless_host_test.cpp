@@ -285,10 +285,10 @@ TEST(HeadlessFrames, KeepsTheLastFrameAndWritesChosenOnesAsBmp) {
     host.Present(view);
     ASSERT_TRUE(host.LastFrame());
     EXPECT_EQ(host.PresentedFrames(), 2);
-    EXPECT_EQ(host.LastFrame()->At(0, 0), 0xF80000u);
-    EXPECT_EQ(host.LastFrame()->At(1, 0), 0x00FC00u);
-    EXPECT_EQ(host.LastFrame()->At(0, 1), 0xF8FCF8u);
-    EXPECT_EQ(host.LastFrame()->At(2, 1), 0x808080u);
+    EXPECT_EQ(host.LastFrame()->At(0, 0), 0xFF0000u);
+    EXPECT_EQ(host.LastFrame()->At(1, 0), 0x00FF00u);
+    EXPECT_EQ(host.LastFrame()->At(0, 1), 0xFFFFFFu);
+    EXPECT_EQ(host.LastFrame()->At(2, 1), 0x848284u);
 
     const std::string bmp = ReadFile(directory / "frame_00002.bmp");
     // 54 header bytes and two rows of 9 bytes padded to 12.
@@ -296,22 +296,24 @@ TEST(HeadlessFrames, KeepsTheLastFrameAndWritesChosenOnesAsBmp) {
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 24);  // bits per pixel
     // The bottom row comes first: white's blue, green, red.
-    EXPECT_EQ(static_cast<uint8_t>(bmp[54]), 0xF8);
-    EXPECT_EQ(static_cast<uint8_t>(bmp[55]), 0xFC);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[55]), 0xFF);
     // The top row's first pixel, red, after the 12 bytes of the bottom row.
     EXPECT_EQ(static_cast<uint8_t>(bmp[66]), 0x00);
-    EXPECT_EQ(static_cast<uint8_t>(bmp[68]), 0xF8);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[68]), 0xFF);
 }
 
-TEST(PixelConversion, WidensEveryFormatByShifting) {
+TEST(PixelConversion, WidensNarrowChannelsToTheFullRange) {
     const struct {
         int bits;
         uint32_t red, green, blue;
         uint32_t raw;
         uint32_t expected;
     } cases[] = {
-        {16, 0xF800, 0x07E0, 0x001F, 0xF81F, 0xF800F8},      // 565 magenta
-        {16, 0x7C00, 0x03E0, 0x001F, 0x7FE0, 0xF8F800},      // 555 yellow
+        {16, 0xF800, 0x07E0, 0x001F, 0xF81F, 0xFF00FF},      // 565 magenta
+        {16, 0x7C00, 0x03E0, 0x001F, 0x7FE0, 0xFFFF00},      // 555 yellow
+        {16, 0xF800, 0x07E0, 0x001F, 0x8410, 0x848284},      // 565 mid grey: bits repeated below
+        {16, 0x0F00, 0x00F0, 0x000F, 0x0F81, 0xFF8811},      // 444
         {24, 0xFF0000, 0xFF00, 0xFF, 0x123456, 0x123456},    // 24-bit
         {32, 0xFF0000, 0xFF00, 0xFF, 0xFF102030, 0x102030},  // 32-bit, alpha dropped
         {32, 0xFF, 0xFF00, 0xFF0000, 0x00102030, 0x302010},  // 32-bit BGR masks
@@ -394,6 +396,24 @@ TEST(HeadlessMemoryLog, WritesTheResidentSizeOncePerVirtualMinute) {
         EXPECT_LT(kilobytes, 64 * 1024 * 1024) << "minute " << minute;
     }
     EXPECT_EQ(minutes, (std::vector<int64_t>{0, 1, 4, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostChoice, TheHostIsNamedInAnyCaseAndAScriptMustBeAFile) {
+    const fs::path directory = TestDirectory();
+    ASSERT_EQ(setenv("TESMAR_HOST", "HeadLess", 1), 0);
+    ASSERT_EQ(unsetenv("TESMAR_SCRIPT"), 0);
+    EXPECT_NE(dynamic_cast<HeadlessHost*>(host::CreateHostFromEnvironment().get()), nullptr);
+    ASSERT_EQ(setenv("TESMAR_HOST", "headless", 1), 0);
+
+    std::string error;
+    EXPECT_FALSE(host::LoadHeadlessScript(directory.string(), error));
+    EXPECT_NE(error.find("is a folder, not a file"), std::string::npos) << error;
+    EXPECT_FALSE(host::LoadHeadlessScript((directory / "absent.txt").string(), error));
+    EXPECT_NE(error.find("cannot open the script"), std::string::npos) << error;
 }
 
 }  // namespace

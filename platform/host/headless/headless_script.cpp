@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -362,6 +363,12 @@ std::optional<HeadlessConfig> ParseHeadlessScript(std::string_view text, std::st
 }
 
 std::optional<HeadlessConfig> LoadHeadlessScript(const std::string& path, std::string& error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        // A folder opens as a stream on Linux and reads as an empty script: say what it is instead.
+        error = "the script " + path + " is a folder, not a file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open the script " + path;
