@@ -162,6 +162,17 @@ File& File::Close() {
     return *this;
 }
 
+int File::CloseChecked() {
+    bool whole = true;
+    if (IsOpen()) {
+        whole = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+        whole = std::fclose(stream) == 0 && whole;
+    }
+    stream = nullptr;
+    flags = FILE_NOTOPEN;
+    return whole ? FILE_STATUS_OK : FILE_STATUS_FAILED;
+}
+
 // A transfer on a closed File has no stream to call: it reports what the flags of a closed File give
 // (no FILE_READ, no FILE_WRITE) without touching anything.
 

@@ -45,6 +45,10 @@ class File {
     // Removes the file when it exists; the file system's result, or -1 when it does not exist.
     static int Delete(const char* path);
     File& Close();
+    // Close for a writer that must know its file is whole: FILE_STATUS_OK when every write reached
+    // the file, FILE_STATUS_FAILED when the stream took an error or its flush or close failed (a
+    // full disk, a folder gone). On a closed File it only reports FILE_STATUS_OK.
+    int CloseChecked();
 
     int Read(int size, void* buffer);
     int Write(int size, const void* data);

@@ -245,6 +245,24 @@ TEST_F(FileTest, AClosedFileRefusesTransfersWithoutAStream) {
     EXPECT_EQ(file.GetBytesWritten(), 0);
 }
 
+TEST_F(FileTest, CloseCheckedReportsWritesThatNeverReachedTheFile) {
+    File whole(Name, FILE_SEQUENTIAL | FILE_WRITE | FILE_AUTOCREATE);
+    EXPECT_EQ(whole.WriteString("kept"), FILE_STATUS_OK);
+    EXPECT_EQ(whole.CloseChecked(), FILE_STATUS_OK);
+    EXPECT_EQ(whole.GetFlags(), FILE_NOTOPEN);
+    EXPECT_EQ(Content(), "kept");
+    EXPECT_EQ(whole.CloseChecked(), FILE_STATUS_OK);  // closed already: nothing lost
+
+    // A device that is always full takes buffered writes and refuses them when they are flushed.
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this machine";
+    }
+    File full("/dev/full", FILE_SEQUENTIAL | FILE_WRITE);
+    ASSERT_EQ(full.WriteString("lost"), FILE_STATUS_OK);
+    EXPECT_EQ(full.CloseChecked(), FILE_STATUS_FAILED);
+    EXPECT_EQ(full.GetFlags(), FILE_NOTOPEN);
+}
+
 TEST_F(FileTest, NegativeCountsMoveNothing) {
     File file(Name, FILE_READ | FILE_WRITE | FILE_RANDOM | FILE_AUTOCREATE);
     char buffer[4] = {1, 2, 3, 4};
