@@ -72,19 +72,19 @@ TEST_F(ImageCopying, DrawIntoClearsTheTargetAndDrawsInItsCentre) {
 TEST_F(ImageCopying, DrawIntoTheScreenOrNothingDrawsNothingAndSaysSo) {
     ImageQ sprite;
     sprite.Create(4, 4, false);
-    DebugOutput.Open("debug.txt");
+    // A log of its own: the tests run side by side in one folder.
+    DebugOutput.Open("draw_into_log.txt");
     sprite.DrawInto(VIEWPORT, 0.0f, 1.0f);
     sprite.DrawInto(nullptr, 0.0f, 1.0f);
-    DebugOutput.Open("other.txt");
+    DebugOutput.Close();
     EXPECT_EQ(Tesmar.GetState(), STATE_RUNNING);
-    std::ifstream in("debug.txt");
+    std::ifstream in("draw_into_log.txt");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
     const std::string said = "ImageQ::DrawInto: the target is not an image; nothing is drawn";
     EXPECT_EQ(lines, (std::vector<std::string>{said, said}));
-    DebugOutput.Close();
     sprite.Destroy();
 }
 
