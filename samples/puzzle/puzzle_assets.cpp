@@ -7,6 +7,7 @@ GameAssets assets;
 void GameAssets::LoadAssets() {
     aliens.Load("BrambletImages\\aliens.jpg", "BrambletImages\\aliens_alpha.gif");
     stars.Load("BrambletImages\\stars.jpg", false);
+    stars.AdjustSaturation(2.0f);
     zap.Load("BrambletImages\\zap.bmp", false);
     gameover.Load("BrambletSounds\\gameover.wav");
     poof.Load("BrambletSounds\\poof.wav");

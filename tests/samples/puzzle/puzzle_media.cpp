@@ -21,7 +21,8 @@ struct Rgb {
 
 // Kinds 0 to 7: each has a channel of 255, far above anything the background shows.
 constexpr Rgb KindColours[8] = {
-    {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}, {255, 128, 0}, {128, 255, 0}, {255, 255, 255},
+    {255, 0, 0},   {0, 255, 0},   {255, 255, 0}, {255, 0, 255},
+    {0, 255, 255}, {255, 128, 0}, {128, 255, 0}, {255, 255, 255},
 };
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -133,7 +134,8 @@ std::vector<uint8_t> TwoColourGif(int width, int height, const std::vector<bool>
     for (size_t at = 0; at < codes.size(); at += 255) {
         const size_t length = std::min<size_t>(255, codes.size() - at);
         file.push_back(static_cast<uint8_t>(length));
-        file.insert(file.end(), codes.begin() + static_cast<long>(at), codes.begin() + static_cast<long>(at + length));
+        file.insert(file.end(), codes.begin() + static_cast<long>(at),
+                    codes.begin() + static_cast<long>(at + length));
     }
     file.push_back(0);
     file.push_back(0x3B);

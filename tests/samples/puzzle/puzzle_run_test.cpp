@@ -168,7 +168,8 @@ class PuzzleRun : public ::testing::Test {
         }
         // The loading screen's frames are black below the well; the game's first frame shows its
         // light-blue bottom there.
-        const game_run::GameRun run = RunBramblet("capture all\nframe 60 close\nanswer Yes\n", SilentMusic(2), false);
+        const game_run::GameRun run =
+            RunBramblet("capture all\nframe 60 close\nanswer Yes\n", SilentMusic(2), false);
         for (int frame = 1; frame <= 60; ++frame) {
             const Bmp bmp = run.Capture(frame);
             if (bmp.width == 1070 && Blue(bmp.At(320, 820)) > 60) {
@@ -193,11 +194,11 @@ TEST_F(PuzzleRun, WithoutKeysTheFirstTripleLandsAfter418CyclesWithTheStickSound)
     // On the floor since cycle 380; it lands in the next step, cycle 418, and the next triple
     // starts in that cycle.
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(417))),
-              Picture({"......", "......", "......", "......", "......", "......", "......", "......", "......",
-                       "......", "......", "...#..", "...#..", "...#.."}));
+              Picture({"......", "......", "......", "......", "......", "......", "......", "......",
+                       "......", "......", "......", "...#..", "...#..", "...#.."}));
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(418))),
-              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......", "......",
-                       "......", "......", "...#..", "...#..", "...#.."}));
+              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......",
+                       "......", "......", "......", "...#..", "...#..", "...#.."}));
     // The score changes with the landing, not before.
     const auto score = [&](int cycle) { return Area(run.Capture(FrameOfCycle(cycle)), 700, 170, 960, 205); };
     EXPECT_EQ(score(416), score(417));
@@ -251,16 +252,16 @@ TEST_F(PuzzleRun, LeftReachesColumnZeroAndHeldUpCyclesEveryFourteenCycles) {
 TEST_F(PuzzleRun, SpaceHeldStacksToGameOverAndAKeyStartsTheNextGameInThatCycle) {
     constexpr int keyCycle = 600;  // the game is over by cycle 320
     const std::string script = Frames({keyCycle - 4, keyCycle - 3, keyCycle - 2, keyCycle - 1, keyCycle}) +
-                               Hold("SPACE", 1, keyCycle - 10) + Press("RETURN", keyCycle) + EndAfter(keyCycle + 5);
+                               Hold("SPACE", 1, keyCycle - 10) + Press("RETURN", keyCycle) +
+                               EndAfter(keyCycle + 5);
     const game_run::GameRun run = RunBramblet(script, SilentMusic(2), true);
     ASSERT_EQ(run.exitCode, 0);
     const game_run::Audio audio = run.Sound();
     const std::vector<Heard> heard = HeardSounds(audio);
     // The game-over sound once, however long the game stands over (it may start with the last
     // landing's sound).
-    const auto gameOvers = std::count_if(heard.begin(), heard.end(), [&](const Heard& h) {
-        return Component(audio, h, GameOverHz) > 4000;
-    });
+    const auto gameOvers = std::count_if(
+        heard.begin(), heard.end(), [&](const Heard& h) { return Component(audio, h, GameOverHz) > 4000; });
     EXPECT_EQ(gameOvers, 1);
     // Each match poofs at n / 3 of the recorded rate for its n run memberships; there are some.
     int poofs = 0;
@@ -290,8 +291,8 @@ TEST_F(PuzzleRun, SpaceHeldStacksToGameOverAndAKeyStartsTheNextGameInThatCycle) 
     EXPECT_GE(greens.size(), 2u);
     // The key resets the game and the new triple comes in the same cycle.
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(keyCycle))),
-              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......", "......",
-                       "......", "......", "......", "......", "......"}));
+              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......",
+                       "......", "......", "......", "......", "......", "......"}));
 }
 
 TEST_F(PuzzleRun, TheMusicFadesInOverItsFirstSecondAndRepeats) {
@@ -330,17 +331,16 @@ TEST(PuzzleRunWithItsMedia, LoadsEverythingAndPlays) {
     }
     game_run::RunOptions options;
     options.mediaFolders = {"BrambletImages", "BrambletSounds"};
-    const game_run::GameRun run =
-        game_run::RunGame(BRAMBLETQ_PROGRAM, std::string(Desktop) + "capture 120\nframe 120 close\nanswer Yes\n",
-                          options);
+    const game_run::GameRun run = game_run::RunGame(
+        BRAMBLETQ_PROGRAM, std::string(Desktop) + "capture 120\nframe 120 close\nanswer Yes\n", options);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.BoxLog().size(), 2u) << "only the full-screen question and the exit question";
     const std::vector<std::string> log = run.DebugLog();
     for (const char* file : {"text.gif", "aliens.jpg", "stars.jpg", "zap.bmp", "gameover.wav", "poof.wav",
                              "spin.wav", "stick.wav"}) {
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                                [&](const std::string& line) { return line.find(file) != std::string::npos; }))
-            << file;
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(file) != std::string::npos;
+        })) << file;
     }
     const Bmp frame = run.Capture(120);
     ASSERT_EQ(frame.width, 1070);
