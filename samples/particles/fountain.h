@@ -7,7 +7,7 @@
 // switched with the keys 1 to 5. The glow layer captures the centre of the finished picture into
 // an image and stretches it over the next picture, so bright things smear outward.
 //
-// All state is global, as the three callbacks (fyrnol_game.cpp) share it.
+// All state is global, as the three callbacks (fountain_game.cpp) share it.
 #pragma once
 
 #include <cstdint>
