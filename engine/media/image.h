@@ -70,9 +70,27 @@ class ImageQ {
 
     // Colour effects, limited to the filter area, which each resets to the whole image.
     void Fill(int r, int g, int b, int a);
+    void Invert(bool keepHue);
     void AdjustBrightness(int add, float contrast);
     void AdjustLevels(int addR, int addG, int addB, int addA, float contrastR, float contrastG,
                       float contrastB, float contrastA);
+    void AdjustSaturation(float s);
+    void AdjustSaturation(float sR, float sG, float sB);
+    void MakeGrayscale();
+    void SetChannel(int channel, int value);
+    void AddNoise(int amount);
+    void AddNoise(int amountR, int amountG, int amountB, int amountA);
+    void Blur(float radius);
+    void Blur(float radiusR, float radiusG, float radiusB, float radiusA);
+
+    // Hue changes through Lab colour, and the twenty ready recolourings.
+    void LabEffect(int sourceA, int sourceB, float multiplierA, float multiplierB, float mixA, float mixB,
+                   int condition0, int condition1, int condition2, int condition3);
+    void ApplyColorPreset(int preset);
+
+    // One colour between RGB (linear, 0 to 255) and CIE L*a*b* relative to D65.
+    static void RgbToLab(int r, int g, int b, int& L, int& A, int& B);
+    static void LabToRgb(int L, int A, int B, int& r, int& g, int& b);
 
     // Copies between images and single pixels. SetPixel and GetPixel tell whether the pixel was
     // in range (and so written or read).
@@ -80,6 +98,7 @@ class ImageQ {
     void ApplyAsAlpha(ImageQ* target);
     bool SetPixel(int x, int y, int r, int g, int b, int a);
     bool GetPixel(int x, int y, int* r, int* g, int* b, int* a);
+    void DrawInto(ImageQ* target, float angle, float scale);
 
     IDirectDrawSurface7* surface = nullptr;
     int32_t surfaceKind = 0;

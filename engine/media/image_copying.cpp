@@ -1,5 +1,6 @@
 // Moving pixels between images and touching single ones: the scaled copy, the transfer of one
-// image's luminance into another's alpha, and the bounds-tested pixel writes and reads.
+// image's luminance into another's alpha, the bounds-tested pixel writes and reads, and drawing
+// one image rotated and scaled into the centre of another.
 #include <algorithm>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/media/image.h"
 #include "engine/media/image_effect_frame.h"
 #include "engine/runtime/windx.h"
+#include "engine/support/debug_log.h"
 
 using namespace image_effects;
 
@@ -27,34 +29,49 @@ int Luminance(int r, int g, int b) {
 // at the image's corner never reads outside the source. store(entry, r, g, b, a) takes each reading.
 template <typename Store>
 void ReadSourceForTarget(ImageQ& source, const ImageQ& target, Store&& store) {
-    const int sl = source.filterArea[0], st = source.filterArea[1];
-    const int sw = source.filterArea[2] - sl, sh = source.filterArea[3] - st;
-    const int tl = target.filterArea[0], tt = target.filterArea[1];
-    const int tw = target.filterArea[2] - tl, th = target.filterArea[3] - tt;
+    const Area from = AreaOf(source), to = AreaOf(target);
+    const int sw = from.Width(), sh = from.Height(), tw = to.Width(), th = to.Height();
+    if (sw == 0 || sh == 0) {
+        return;  // nothing to read: the buffer keeps its zeros
+    }
     const bool sameSize = sw == tw && sh == th;
     const double ratioX = tw != 0 ? static_cast<double>(sw) / tw : 0.0;
     const double ratioY = th != 0 ? static_cast<double>(sh) / th : 0.0;
     Tesmar.AccessPixels(&source);
     for (int dy = 0; dy < th; ++dy) {
         for (int dx = 0; dx < tw; ++dx) {
-            const int sx = sl + (sameSize ? dx : static_cast<int>(dx * ratioX));
-            const int sy = st + (sameSize ? dy : static_cast<int>(dy * ratioY));
+            const int sx = from.left + (sameSize ? dx : static_cast<int>(dx * ratioX));
+            const int sy = from.top + (sameSize ? dy : static_cast<int>(dy * ratioY));
             int r = 0, g = 0, b = 0, a = 0;
             Tesmar.ReadPixel(sx, sy, &r, &g, &b, &a);
-            store(static_cast<size_t>(dy) * tw + dx, r, g, b, a);
+            store(to.EntryOf(to.left + dx, to.top + dy), r, g, b, a);
         }
     }
     Tesmar.EndPixelAccess();
 }
 
-size_t AreaEntries(const ImageQ& image) {
-    const int w = image.filterArea[2] - image.filterArea[0], h = image.filterArea[3] - image.filterArea[1];
-    return w > 0 && h > 0 ? static_cast<size_t>(w) * h : 0;
-}
-
-size_t EntryOf(const ImageQ& image, int x, int y) {
-    return static_cast<size_t>(y - image.filterArea[1]) * (image.filterArea[2] - image.filterArea[0]) +
-           (x - image.filterArea[0]);
+// Makes the whole target transparent black, its repeated surface edges included. A fill drawn
+// through the draw functions would not do: a draw with alpha 0 is invisible and skipped.
+void ClearToTransparentBlack(ImageQ& target) {
+    if (target.surface != nullptr) {
+        DDBLTFX effects{};
+        effects.dwSize = sizeof effects;
+        effects.dwFillColor = 0;
+        const HRESULT filled =
+            target.surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects);
+        if (SUCCEEDED(filled)) {
+            target.hasContent = true;
+            return;
+        }
+        Tesmar.ReportDirectDrawError(filled);
+    }
+    Tesmar.AccessPixels(&target);
+    for (int y = 0; y < target.height; ++y) {
+        for (int x = 0; x < target.width; ++x) {
+            Tesmar.DrawPixel(x, y, 0, 0, 0, 0);
+        }
+    }
+    Tesmar.EndPixelAccess();
 }
 
 }  // namespace
@@ -66,7 +83,8 @@ void ImageQ::CopyTo(ImageQ* target) {
     if (!IsReady(*target)) {
         target->Create(width, height, options);
     }
-    std::vector<uint8_t> rgba(AreaEntries(*target) * 4);
+    const Area to = AreaOf(*target);
+    std::vector<uint8_t> rgba(to.Entries() * 4);
     ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
         uint8_t* p = &rgba[entry * 4];
         p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g);
@@ -74,7 +92,7 @@ void ImageQ::CopyTo(ImageQ* target) {
     });
     Tesmar.AccessPixels(target);
     ForEachAreaPixel(*target, true, [&](int x, int y) {
-        const uint8_t* p = &rgba[EntryOf(*target, x, y) * 4];
+        const uint8_t* p = &rgba[to.EntryOf(x, y) * 4];
         Tesmar.DrawPixel(x, y, p[0], p[1], p[2], p[3]);
     });
     Tesmar.EndPixelAccess();
@@ -94,7 +112,8 @@ void ImageQ::ApplyAsAlpha(ImageQ* target) {
     // A source that kept no alpha is opaque: on a 32-bit surface its top byte is not alpha (a
     // picture loaded without alpha reads 0 there), and would make every mask transparent.
     const bool sourceHasAlpha = (format & IMG_ALPHAMAP) != 0;
-    std::vector<uint8_t> alpha(AreaEntries(*target));
+    const Area to = AreaOf(*target);
+    std::vector<uint8_t> alpha(to.Entries());
     ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
         alpha[entry] = static_cast<uint8_t>(Luminance(r, g, b) * (sourceHasAlpha ? a : 255) / 255);
     });
@@ -102,7 +121,7 @@ void ImageQ::ApplyAsAlpha(ImageQ* target) {
     ForEachAreaPixel(*target, true, [&](int x, int y) {
         int r = 0, g = 0, b = 0;
         Tesmar.ReadPixelRGB(x, y, &r, &g, &b);
-        int a = alpha[EntryOf(*target, x, y)];
+        int a = alpha[to.EntryOf(x, y)];
         // On a colour-keyed target the new alpha and the key must agree.
         if (target->options & IMGOPT_COLORKEY) {
             const bool key = IsKeyColor(k, r, g, b);
@@ -140,4 +159,18 @@ bool ImageQ::GetPixel(int x, int y, int* r, int* g, int* b, int* a) {
     Tesmar.ReadPixel(x, y, r, g, b, a);
     Tesmar.EndPixelAccess();
     return true;
+}
+
+// The screen is no image to draw into here: its width would be read from the marker.
+void ImageQ::DrawInto(ImageQ* target, float angle, float scale) {
+    if (!IsImage(target)) {
+        DebugOutput.WriteLine("ImageQ::DrawInto: the target is not an image; nothing is drawn");
+        return;
+    }
+    Tesmar.ResetDrawState();
+    ClearToTransparentBlack(*target);
+    Tesmar.SetDrawTarget(target);
+    Tesmar.SetDrawFlags(DRAW_NORMAL | DRAW_CENTERED);
+    Tesmar.DrawImageRotated(this, target->width / 2, target->height / 2, angle, scale);
+    Tesmar.ResetDrawState();
 }

@@ -1,5 +1,7 @@
-// ImageQ's colour effects in place: filling with one colour and adjusting brightness, contrast
-// and levels per channel, on the surface through pixel access within the filter area.
+// ImageQ's colour effects in place: filling with one colour, inverting, brightness, contrast and
+// levels per channel, saturation and grey scale, setting one channel and random noise, on the
+// surface through pixel access within the filter area.
+#include <cstdint>
 #include <cstring>
 
 #include "engine/media/image.h"
@@ -32,9 +34,9 @@ void FillPixelCopy(ImageQ& image, int r, int g, int b, int a) {
             }
             break;
         case IMG_TRUECOLOR32: {
-            const uint32_t top = (image.format & IMG_EMBEDALPHA) ? static_cast<uint32_t>(a & 0xFF) << 24 : 0;
-            const uint32_t word = top | (static_cast<uint32_t>(r & 0xFF) << 16) |
-                                  (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
+            const uint32_t top = (image.format & IMG_EMBEDALPHA) ? static_cast<uint32_t>(a) << 24 : 0;
+            const uint32_t word = top | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+                                  static_cast<uint32_t>(b);
             for (size_t i = 0; i < count; ++i) {
                 std::memcpy(image.pixels + i * 4, &word, 4);
             }
@@ -45,9 +47,27 @@ void FillPixelCopy(ImageQ& image, int r, int g, int b, int a) {
     }
 }
 
+// Random amounts are bounded so that the range of the random draw (twice the amount plus one)
+// always fits an int; beyond a few hundred every result clamps to 0 or 255 anyway.
+constexpr int kLargestNoise = 1 << 29;
+
+int NoiseFor(int amount) {
+    if (amount < 0) {
+        return Tesmar.GetRandomInt(amount < -kLargestNoise ? -kLargestNoise : amount, 0);
+    }
+    if (amount > 0) {
+        const int n = amount > kLargestNoise ? kLargestNoise : amount;
+        return Tesmar.GetRandomInt(-n, n);
+    }
+    return 0;
+}
+
 }  // namespace
 
+// Channels are clamped: the pixel routines add their fields, so red above 255 would spill into
+// alpha on a 32-bit surface (and into the other fields of a 16-bit word).
 void ImageQ::Fill(int r, int g, int b, int a) {
+    r = Clamp255(r), g = Clamp255(g), b = Clamp255(b), a = Clamp255(a);
     if (pixels != nullptr) {
         FillPixelCopy(*this, r, g, b, a);
     }
@@ -62,6 +82,30 @@ void ImageQ::Fill(int r, int g, int b, int a) {
     ResetFilterArea();
 }
 
+// With the hue kept, the lightness is mirrored about 75: white becomes L 50 and black L 150, which
+// comes back as white. Near-white on a keyed image is first pulled down to the steps, so that its
+// inverse lands on them and stays visible.
+void ImageQ::Invert(bool keepHue) {
+    const ColorSteps k = CurrentColorSteps();
+    const bool keyed = (options & IMGOPT_COLORKEY) != 0;
+    ChangeAreaPixels(*this, false, [&](int, int, Rgba& p) {
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            return false;
+        }
+        if (keyed && p.r > 255 - k.r && p.g > 255 - k.g && p.b > 255 - k.b) {
+            p.r = 255 - k.r, p.g = 255 - k.g, p.b = 255 - k.b;
+        }
+        if (keepHue) {
+            int L, A, B;
+            RgbToLab(p.r, p.g, p.b, L, A, B);
+            LabToRgb(150 - L, A, B, p.r, p.g, p.b);
+        } else {
+            p.r = 255 - p.r, p.g = 255 - p.g, p.b = 255 - p.b;
+        }
+        return true;
+    });
+}
+
 void ImageQ::AdjustBrightness(int add, float contrast) {
     AdjustLevels(add, add, add, 0, contrast, contrast, contrast, 1.0f);
 }
@@ -69,33 +113,107 @@ void ImageQ::AdjustBrightness(int add, float contrast) {
 void ImageQ::AdjustLevels(int addR, int addG, int addB, int addA, float contrastR, float contrastG,
                           float contrastB, float contrastA) {
     const ColorSteps k = CurrentColorSteps();
-    const int add[4] = {addR, addG, addB, addA};
     const float contrast[4] = {contrastR, contrastG, contrastB, contrastA};
     // Contrast scales about mid-grey; at 0 the mid-grey term is left out, so every value becomes add.
-    int offset[4];
+    const int add[4] = {addR, addG, addB, addA};
+    int64_t offset[4];
     for (int c = 0; c < 4; ++c) {
-        offset[c] =
-            contrast[c] != 0.0f ? add[c] + static_cast<int>((1.0f - contrast[c]) * 255.0f / 2.0f) : add[c];
-    }
-    Tesmar.AccessPixels(this);
-    ForEachAreaPixel(*this, true, [&](int x, int y) {
-        int v[4];
-        Tesmar.ReadPixel(x, y, &v[0], &v[1], &v[2], &v[3]);
-        if (IsKeyPixel(*this, k, v[0], v[1], v[2])) {
-            return;
+        offset[c] = add[c];
+        if (contrast[c] != 0.0f) {
+            offset[c] += TruncateSaturated((1.0f - contrast[c]) * 255.0f / 2.0f);
         }
+    }
+    ChangeAreaPixels(*this, true, [&](int, int, Rgba& p) {
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            return false;
+        }
+        int* v[4] = {&p.r, &p.g, &p.b, &p.a};
         for (int c = 0; c < 4; ++c) {
+            int64_t value = *v[c];
             if (contrast[c] != 1.0f) {
-                v[c] = static_cast<int>(static_cast<float>(v[c]) * contrast[c]);
+                value = TruncateSaturated(static_cast<float>(*v[c]) * contrast[c]);
             }
-            v[c] = Clamp255(v[c] + offset[c]);
+            value += offset[c];
+            *v[c] = value < 0 ? 0 : value > 255 ? 255 : static_cast<int>(value);
         }
         // A visible pixel must not turn into the key.
-        if (IsKeyPixel(*this, k, v[0], v[1], v[2])) {
-            v[2] = k.b;
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            p.b = k.b;
         }
-        Tesmar.DrawPixel(x, y, v[0], v[1], v[2], v[3]);
+        return true;
     });
-    Tesmar.EndPixelAccess();
-    ResetFilterArea();
+}
+
+void ImageQ::AdjustSaturation(float s) {
+    AdjustSaturation(s, s, s);
+}
+
+// Each channel moves toward (factor below 1) or away from (above 1) the pixel's luminance.
+void ImageQ::AdjustSaturation(float sR, float sG, float sB) {
+    const ColorSteps k = CurrentColorSteps();
+    ChangeAreaPixels(*this, true, [&](int, int, Rgba& p) {
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            return false;
+        }
+        const float fr = static_cast<float>(p.r) / 255.0f;
+        const float fg = static_cast<float>(p.g) / 255.0f;
+        const float fb = static_cast<float>(p.b) / 255.0f;
+        const float lum = 0.3086f * fr + 0.6094f * fg + 0.082f * fb;
+        p.r = TruncateToChannel((fr * sR + (1.0f - sR) * lum) * 255.0f);
+        p.g = TruncateToChannel((fg * sG + (1.0f - sG) * lum) * 255.0f);
+        p.b = TruncateToChannel((fb * sB + (1.0f - sB) * lum) * 255.0f);
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            p.r = k.r, p.g = k.g, p.b = k.b;
+        }
+        return true;
+    });
+}
+
+void ImageQ::MakeGrayscale() {
+    AdjustSaturation(0.0f);
+}
+
+// Channel 0 is red, 1 green, 2 blue, 3 alpha, taken modulo 4 with the sign of the number: a
+// negative channel rewrites every pixel unchanged.
+void ImageQ::SetChannel(int channel, int value) {
+    const ColorSteps k = CurrentColorSteps();
+    channel %= 4;
+    value = Clamp255(value);
+    const int steps[3] = {k.r, k.g, k.b};
+    ChangeAreaPixels(*this, false, [&](int, int, Rgba& p) {
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            return false;
+        }
+        int* v[4] = {&p.r, &p.g, &p.b, &p.a};
+        if (channel >= 0) {
+            *v[channel] = value;
+        }
+        if (channel >= 0 && channel < 3 && IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            *v[channel] = steps[channel];
+        }
+        return true;
+    });
+}
+
+void ImageQ::AddNoise(int amount) {
+    AddNoise(amount, amount, amount, 0);
+}
+
+// A negative amount only darkens (or lowers alpha); a positive one scatters both ways. A channel
+// with amount 0 draws no random number.
+void ImageQ::AddNoise(int amountR, int amountG, int amountB, int amountA) {
+    const ColorSteps k = CurrentColorSteps();
+    ChangeAreaPixels(*this, true, [&](int, int, Rgba& p) {
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            return false;
+        }
+        p.r = Clamp255(p.r + NoiseFor(amountR));
+        p.g = Clamp255(p.g + NoiseFor(amountG));
+        p.b = Clamp255(p.b + NoiseFor(amountB));
+        p.a = Clamp255(p.a + NoiseFor(amountA));
+        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
+            p.b = k.b;
+        }
+        return true;
+    });
 }

@@ -137,14 +137,12 @@ bool MusicQ::LoadMidi(const char* path) {
     desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME;
     if (FAILED(loader->GetObject(&desc, IID_IDirectMusicSegment2, reinterpret_cast<LPVOID*>(&segment)))) {
         segment = nullptr;
-        Unload();
-        return false;
+        return FailMidiLoad();
     }
     IDirectMusicPerformance2* performance = Tesmar.GetMusicPerformance();
     if (FAILED(segment->SetParam(GUID_StandardMIDIFile, AllGroups, 0, 0, performance)) ||
         FAILED(segment->SetParam(GUID_Download, AllGroups, 0, 0, performance))) {
-        Unload();
-        return false;
+        return FailMidiLoad();
     }
     segment->GetParam(GUID_TempoParam, TempoGroups, 0, 0, nullptr, &tempo);
     if (!registered) {
@@ -152,6 +150,14 @@ bool MusicQ::LoadMidi(const char* path) {
         registered = true;
     }
     return true;
+}
+
+// A MIDI load that failed leaves no segment but stays a MIDI object, so that playing it shows the
+// not-loaded box instead of staying silent without a word (a missing file fails here too).
+bool MusicQ::FailMidiLoad() {
+    Unload();
+    kind = KindMidi;
+    return false;
 }
 
 bool MusicQ::LoadMedia(const char* path) {

@@ -25,6 +25,7 @@ class MusicQ {
 
     bool Load(const char* path);
     bool LoadMidi(const char* path);
+    bool FailMidiLoad();
     bool LoadMedia(const char* path);
     bool CreateGraph();
     MusicQ& Unload();

@@ -31,5 +31,13 @@ std::string ResolvePath(std::string_view windowsName);
 // fopen with a Windows name and a Windows mode ("w+t", "rb"); the text flag 't' has no meaning here.
 FILE* fopen(const char* windowsName, const char* mode);
 int remove(const char* windowsName);
+// rename as Windows has it: the new name must not exist yet (an existing file is never replaced, so
+// a file written under a temporary name can take its final name without a race). 0 on success, -1
+// when the old name is missing, the new one exists or the file system refuses.
+int rename(const char* oldWindowsName, const char* newWindowsName);
+
+// A read-only stream over `size` bytes at `data` (which must outlive it), with seeks and tells as on a
+// file; null when none can be made. Closed with fclose.
+FILE* OpenMemoryStream(const void* data, size_t size);
 
 }  // namespace crt

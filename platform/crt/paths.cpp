@@ -1,6 +1,10 @@
 // Windows file names on a Linux file system: one place that every file opener goes through.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -84,6 +88,24 @@ FILE* fopen(const char* windowsName, const char* mode) {
 
 int remove(const char* windowsName) {
     return std::remove(ResolvePath(windowsName).c_str());
+}
+
+int rename(const char* oldWindowsName, const char* newWindowsName) {
+    const std::string from = ResolvePath(oldWindowsName);
+    const std::string to = ResolvePath(newWindowsName);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    // A file system without the no-replace rename: a hard link fails on an existing name just as
+    // atomically, and dropping the old name then completes the move.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return -1;
+    }
+    ::unlink(from.c_str());
+    return 0;
 }
 
 }  // namespace crt

@@ -122,6 +122,19 @@ int DataBytesOf(uint8_t status) {
     return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
 }
 
+// Data bytes after a system common status (0xF1 to 0xF6); real-time statuses carry none.
+uint32_t SystemDataBytesOf(uint8_t status) {
+    switch (status) {
+        case 0xF1:  // time code quarter frame
+        case 0xF3:  // song select
+            return 1;
+        case 0xF2:  // song position
+            return 2;
+        default:
+            return 0;
+    }
+}
+
 // Reads one track's events into `out`; returns the music tick at which the track ends.
 int64_t ReadTrack(Reader track, const TimeBase& base, std::vector<TimedEvent>& out) {
     int64_t fileTicks = 0;
@@ -190,7 +203,11 @@ int64_t ReadTrack(Reader track, const TimeBase& base, std::vector<TimedEvent>& o
             runningStatus = 0;
             continue;
         }
-        break;  // a real-time or undefined status byte has no place in a file
+        // A system common or real-time byte has no place in a file; players skip it with the data
+        // bytes its kind carries and play on, and so does this reader.
+        if (!track.Skip(SystemDataBytesOf(status))) {
+            break;
+        }
     }
     return endTick;
 }

@@ -264,9 +264,9 @@ std::unique_ptr<BitmapRecord> DecodeUncompressed(const Bytes& file, const Header
         for (int x = 0; x < bitmap->width; ++x) {
             if (header.bitsPerPixel == 16) {
                 const uint32_t pixel = static_cast<uint32_t>(from[2 * x] | (from[2 * x + 1] << 8));
-                const uint32_t packed = out555[0].Pack(channels[0].Expand(pixel)) |
-                                        out555[1].Pack(channels[1].Expand(pixel)) |
-                                        out555[2].Pack(channels[2].Expand(pixel));
+                const uint32_t packed = out555[0].Pack(channels[0].Replicate(pixel)) |
+                                        out555[1].Pack(channels[1].Replicate(pixel)) |
+                                        out555[2].Pack(channels[2].Replicate(pixel));
                 to[2 * x] = static_cast<uint8_t>(packed);
                 to[2 * x + 1] = static_cast<uint8_t>(packed >> 8);
             } else {
@@ -274,10 +274,10 @@ std::unique_ptr<BitmapRecord> DecodeUncompressed(const Bytes& file, const Header
                 const uint32_t pixel = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                                        (static_cast<uint32_t>(p[2]) << 16) |
                                        (static_cast<uint32_t>(p[3]) << 24);
-                to[4 * x] = channels[2].Expand(pixel);
-                to[4 * x + 1] = channels[1].Expand(pixel);
-                to[4 * x + 2] = channels[0].Expand(pixel);
-                to[4 * x + 3] = channels[3].Expand(pixel);
+                to[4 * x] = channels[2].Replicate(pixel);
+                to[4 * x + 1] = channels[1].Replicate(pixel);
+                to[4 * x + 2] = channels[0].Replicate(pixel);
+                to[4 * x + 3] = channels[3].Replicate(pixel);
             }
         }
     }

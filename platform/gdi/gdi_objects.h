@@ -18,6 +18,9 @@ struct Channel {
     static Channel FromMask(uint32_t mask);
     // GDI widens by shifting (5 bits to 8 as << 3) and narrows by truncating.
     uint8_t Expand(uint32_t pixel) const;
+    // Widens to the full range by repeating the channel's bits (a 4-bit 0xF becomes 0xFF), as
+    // picture readers widen a file's bit fields.
+    uint8_t Replicate(uint32_t pixel) const;
     uint32_t Pack(uint8_t value) const;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_objects.h"
+#include "platform/host/pixel_conversion.h"
 
 namespace gdi_internal {
 
@@ -22,6 +23,14 @@ uint8_t Channel::Expand(uint32_t pixel) const {
     }
     const uint32_t value = (pixel & mask) >> shift;
     return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+}
+
+uint8_t Channel::Replicate(uint32_t pixel) const {
+    if (bits == 0) {
+        return 0;
+    }
+    const uint32_t value = (pixel & mask) >> shift;
+    return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : host::WidenChannel(value, bits));
 }
 
 uint32_t Channel::Pack(uint8_t value) const {

@@ -1,5 +1,6 @@
-// Chooses the host from the environment: TESMAR_HOST ("sdl", the default, or "headless") and, for
-// the headless host, TESMAR_SCRIPT (the script file; none means the default desktop and no input).
+// Chooses the host from the environment: TESMAR_HOST ("sdl", the default, or "headless", in any case) and,
+// for the headless host, TESMAR_SCRIPT (the script file; none means the default desktop and no input).
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,11 +27,19 @@ std::unique_ptr<Host> CreateHeadlessHostFromScript() {
     return std::make_unique<HeadlessHost>(std::move(*config));
 }
 
+// Host names are matched without regard to case: TESMAR_HOST=Headless is what was meant.
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 }  // namespace
 
 std::unique_ptr<Host> CreateHostFromEnvironment() {
     const char* chosen = std::getenv("TESMAR_HOST");
-    const std::string name = chosen != nullptr ? chosen : "sdl";
+    const std::string name = LowerCase(chosen != nullptr ? chosen : "sdl");
     if (name == "headless") {
         return CreateHeadlessHostFromScript();
     }

@@ -2,20 +2,34 @@
 //
 // The sdl host converts every presented frame, so the work per pixel is kept to shifts and masks
 // worked out once a row; the usual layouts (5-6-5, 5-5-5, 8-8-8 in 24 and 32 bits) have loops of
-// their own that the compiler can vectorise.
+// their own. Narrow channels are widened by bit replication, as displays show them: 16-bit white
+// is white.
 #include "platform/host/pixel_conversion.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
 namespace host {
 namespace {
 
+template <int Bits>
+constexpr std::array<uint8_t, 1 << Bits> WideningTable() {
+    std::array<uint8_t, 1 << Bits> table{};
+    for (uint32_t v = 0; v < table.size(); ++v) {
+        table[v] = static_cast<uint8_t>(WidenChannel(v, Bits));
+    }
+    return table;
+}
+
+constexpr auto Widen5 = WideningTable<5>();
+constexpr auto Widen6 = WideningTable<6>();
+
 struct ChannelShift {
     uint32_t mask = 0;
     int shift = 0;   // right shift that brings the channel's lowest bit to bit 0
     int narrow = 0;  // right shift that keeps the top 8 bits of a wider channel
-    int widen = 0;   // left shift that brings the channel's top bit to bit 7
+    int bits = 8;    // the channel's width after narrowing
 };
 
 ChannelShift DescribeChannel(uint32_t mask) {
@@ -27,12 +41,16 @@ ChannelShift DescribeChannel(uint32_t mask) {
     channel.shift = std::countr_zero(mask);
     const int bits = std::popcount(mask);
     channel.narrow = bits > 8 ? bits - 8 : 0;
-    channel.widen = bits >= 8 ? 0 : 8 - bits;
+    channel.bits = bits > 8 ? 8 : bits;
     return channel;
 }
 
 inline uint32_t ExtractChannel(uint32_t pixel, const ChannelShift& channel) {
-    return ((((pixel & channel.mask) >> channel.shift) >> channel.narrow) << channel.widen) & 0xFF;
+    if (channel.mask == 0) {
+        return 0;
+    }
+    const uint32_t value = ((pixel & channel.mask) >> channel.shift) >> channel.narrow;
+    return channel.bits == 8 ? value & 0xFF : WidenChannel(value, channel.bits);
 }
 
 template <int Bytes>
@@ -76,14 +94,16 @@ void DefaultMasks(int bitsPerPixel, uint32_t& red, uint32_t& green, uint32_t& bl
 void Convert565(const uint8_t* source, int width, uint32_t* out) {
     for (int x = 0; x < width; ++x) {
         const uint32_t p = ReadPixel<2>(source + 2 * x);
-        out[x] = ((p & 0xF800) << 8) | ((p & 0x07E0) << 5) | ((p & 0x001F) << 3);
+        out[x] = static_cast<uint32_t>(Widen5[p >> 11]) << 16 |
+                 static_cast<uint32_t>(Widen6[p >> 5 & 0x3F]) << 8 | Widen5[p & 0x1F];
     }
 }
 
 void Convert555(const uint8_t* source, int width, uint32_t* out) {
     for (int x = 0; x < width; ++x) {
         const uint32_t p = ReadPixel<2>(source + 2 * x);
-        out[x] = ((p & 0x7C00) << 9) | ((p & 0x03E0) << 6) | ((p & 0x001F) << 3);
+        out[x] = static_cast<uint32_t>(Widen5[p >> 10 & 0x1F]) << 16 |
+                 static_cast<uint32_t>(Widen5[p >> 5 & 0x1F]) << 8 | Widen5[p & 0x1F];
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/host/host.h"
+#include "platform/host/pixel_conversion.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/win32_internal.h"
 
@@ -51,17 +52,31 @@ void DropData() {
     clipboard.picture.reset();
 }
 
+// GDI reads a narrow channel shifted to the top of its byte; what another program pastes is what the
+// display shows, the channel widened to the full range.
+uint32_t AsShown(uint8_t value, const gdi_internal::Channel& channel) {
+    if (channel.bits == 0 || channel.bits >= 8) {
+        return value;
+    }
+    return host::WidenChannel(static_cast<uint32_t>(value) >> (8 - channel.bits), channel.bits);
+}
+
 win32_internal::ClipboardPicture CopyPixels(const gdi_internal::BitmapRecord& bitmap) {
     win32_internal::ClipboardPicture picture;
     picture.width = bitmap.width;
     picture.height = bitmap.height;
     picture.pixels.resize(static_cast<size_t>(bitmap.width) * bitmap.height);
     std::vector<gdi_internal::Rgba> row(static_cast<size_t>(bitmap.width));
+    const bool packed = !bitmap.format.Indexed();
+    const auto red = gdi_internal::Channel::FromMask(packed ? bitmap.format.redMask : 0);
+    const auto green = gdi_internal::Channel::FromMask(packed ? bitmap.format.greenMask : 0);
+    const auto blue = gdi_internal::Channel::FromMask(packed ? bitmap.format.blueMask : 0);
     for (int y = 0; y < bitmap.height; ++y) {
         bitmap.ReadSpan(0, y, bitmap.width, row.data());
         uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * bitmap.width;
         for (int x = 0; x < bitmap.width; ++x) {
-            out[x] = (uint32_t{row[x].red} << 16) | (uint32_t{row[x].green} << 8) | row[x].blue;
+            out[x] = AsShown(row[x].red, red) << 16 | AsShown(row[x].green, green) << 8 |
+                     AsShown(row[x].blue, blue);
         }
     }
     return picture;

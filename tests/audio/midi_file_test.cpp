@@ -87,12 +87,38 @@ TEST(MidiFileReader, ReadsLongQuantitiesSmpteTimeAndRmidFiles) {
     EXPECT_EQ(wrapped->length, 768);
 }
 
+TEST(MidiFileReader, SkipsStraySystemBytesWithTheirDataAndPlaysOn) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stray;
+    };
+    const Case cases[] = {
+        {"undefined", {0xF4}},
+        {"tune request", {0xF6}},
+        {"time code", {0xF1, 0x23}},
+        {"song position", {0xF2, 0x10, 0x20}},
+        {"song select", {0xF3, 0x05}},
+        {"clock", {0xF8}},
+        {"start", {0xFA}},
+        {"active sensing", {0xFE}},
+    };
+    for (const Case& c : cases) {
+        MidiTrack track;
+        track.Message(0, {0x90, 60, 100}).Message(96, {});
+        track.bytes.insert(track.bytes.end(), c.stray.begin(), c.stray.end());
+        track.Message(0, {0x80, 60, 0}).Message(0, {61, 1}).End(0);
+        const auto song = Read(MidiFile(0, 96, {track}));
+        ASSERT_TRUE(song) << c.what;
+        ASSERT_EQ(song->events.size(), 3u) << c.what;
+        EXPECT_EQ(song->events[1].status, 0x80) << c.what;
+        EXPECT_EQ(song->events[1].tick, 768) << c.what;
+        EXPECT_EQ(song->events[2].data1, 61) << c.what;  // running status outlives the stray byte
+    }
+}
+
 TEST(MidiFileReader, KeepsWhatCameBeforeDamageAndRefusesBrokenHeaders) {
     MidiTrack track;
     track.Message(0, {0x90, 60, 100}).Message(96, {0x80, 60, 0}).Message(0, {0xF4}).Message(0, {0x90, 61, 1});
-    const auto undefinedStatus = Read(MidiFile(0, 96, {track}));
-    ASSERT_TRUE(undefinedStatus);
-    EXPECT_EQ(undefinedStatus->events.size(), 2u);
 
     auto truncated = MidiFile(0, 96, {track});
     truncated.resize(truncated.size() - 9);  // the track says it is longer than the file

@@ -167,17 +167,15 @@ TEST_F(MidiMusic, LoadFailuresReturnFalseAndPlayingShowsTheNotLoadedBox) {
                      {"IDirectMusicLoader::SetSearchDirectory", 2, static_cast<int32_t>(E_FAIL), 1}};
     Start();
     audio_test::WriteFile(directory / "Piece.mid", audio_test::SustainedChord(120, 2, ChurchOrgan, {60}));
-    EXPECT_FALSE(music.Load("Piece.mid"));  // the download fails
-    EXPECT_EQ(music.kind, MusicQ::KindNone);
-    EXPECT_FALSE(music.Load("Piece.mid"));  // the search directory fails
-    EXPECT_EQ(music.kind, MusicQ::KindMidi);
-    EXPECT_EQ(music.GetSegment(), nullptr);
-    EXPECT_FALSE(music.Load("Missing.mid"));
-    EXPECT_EQ(music.kind, MusicQ::KindNone);
+    // Every failure, a missing file too, leaves a MIDI object without a segment and shows nothing yet.
+    for (const char* failing : {"Piece.mid", "Piece.mid", "Missing.mid"}) {  // download, search, no file
+        EXPECT_FALSE(music.Load(failing)) << failing;
+        EXPECT_EQ(music.kind, MusicQ::KindMidi) << failing;
+        EXPECT_EQ(music.GetSegment(), nullptr) << failing;
+    }
     EXPECT_EQ(Tesmar.registeredMusicCount, 0);
     EXPECT_EQ(headless->BoxLog().size(), 0u);
 
-    music.kind = MusicQ::KindMidi;  // a load that failed before finding the file
     Tesmar.PlayMusic(&music, 0, 1.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(
         BoxesContaining("caption=\"Tesmar Error\" text=\"Error: Attempting to play a music file that did "

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
+constexpr int SkippedExitCode = 77;  // CTest's SKIP_RETURN_CODE for the replay tests
+
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -61,8 +63,13 @@ int main(int argc, char** argv) {
             ++seeds;
         }
     }
-    // Always run the empty input too, so a harness with no seed files present still runs once.
     Run({});
+    if (seeds == 0) {
+        // Without its seeds (the shared test files absent) the replay has tested next to nothing:
+        // CTest reports it skipped, not passed.
+        std::printf("skipped: none of the seed files named on the command line exists\n");
+        return SkippedExitCode;
+    }
     std::printf("replayed %zu seed files with their mutations\n", seeds);
     return 0;
 }

@@ -6,32 +6,14 @@
 #include <vector>
 
 #include "drawing/drawing_host.h"
+#include "media/image_pixels.h"
 
 namespace {
 
-struct Pixel {
-    int r, g, b, a;
-    bool operator==(const Pixel&) const = default;
-};
-
-void PrintTo(const Pixel& p, std::ostream* os) {
-    *os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-}
-
-Pixel Read(ImageQ& image, int x, int y) {
-    Pixel p{-1, -1, -1, -1};
-    image.GetPixel(x, y, &p.r, &p.g, &p.b, &p.a);
-    return p;
-}
-
-void Write(ImageQ& image, int x, int y, const Pixel& p) {
-    image.SetPixel(x, y, p.r, p.g, p.b, p.a);
-}
-
-void ExpectWholeFilterArea(const ImageQ& image) {
-    EXPECT_EQ(std::vector<int>(image.filterArea, image.filterArea + 4),
-              (std::vector<int>{0, 0, image.width, image.height}));
-}
+using image_test::ExpectWholeFilterArea;
+using image_test::Pixel;
+using image_test::Read;
+using image_test::Write;
 
 // A 32-bit screen: images with alpha keep every channel exactly.
 class ImageEffects : public drawing_test::ScreenTest {

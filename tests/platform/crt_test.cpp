@@ -1,8 +1,10 @@
-// The Windows C runtime services: the random generator's sequence and the path rule.
+// The Windows C runtime services: the random generator's sequence, the path rule and renaming.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/crt/crt.h"
 
@@ -87,6 +89,23 @@ TEST_F(CrtPaths, OpensAndRemovesByWindowsName) {
     EXPECT_TRUE(fs::exists(root / "Images" / "Sub" / "Created.txt"));
     EXPECT_EQ(crt::remove("images\\SUB\\created.TXT"), 0);
     EXPECT_FALSE(fs::exists(root / "Images" / "Sub" / "Created.txt"));
+}
+
+TEST_F(CrtPaths, RenamesByWindowsNameButNeverOverAnExistingFile) {
+    std::ofstream(root / "Images" / "Sub" / "new.tmp") << "new";
+    // The new name exists, spelt otherwise: as on Windows the rename is refused and both files stay.
+    EXPECT_EQ(crt::rename("images\\sub\\NEW.tmp", "IMAGES\\photon.bmp"), -1);
+    EXPECT_TRUE(fs::exists(root / "Images" / "Sub" / "new.tmp"));
+    std::ifstream kept(root / "Images" / "Photon.BMP");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "x");
+
+    EXPECT_EQ(crt::rename("images\\sub\\NEW.tmp", "images\\Final.txt"), 0);
+    EXPECT_FALSE(fs::exists(root / "Images" / "Sub" / "new.tmp"));
+    std::ifstream moved(root / "Images" / "Final.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "new");
+
+    EXPECT_EQ(crt::rename("images\\missing.tmp", "images\\other.txt"), -1);
+    EXPECT_FALSE(fs::exists(root / "Images" / "other.txt"));
 }
 
 }  // namespace

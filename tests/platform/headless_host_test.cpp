@@ -227,6 +227,24 @@ TEST(HeadlessBoxes, AnswersInOrderThenDefaultsAndLogsEveryBox) {
                                                      host.BoxLog()[2] + "\n" + host.BoxLog()[3] + "\n");
 }
 
+TEST(HeadlessBoxes, StandingAnswersTakeOverOnceTheOrderedOnesAreUsedAndFollowTheClock) {
+    std::string error;
+    const std::optional<HeadlessConfig> config = host::ParseHeadlessScript(
+        "answer No\nanswer-rest No\nat 5000 answer-rest Yes\nat 9000 answer-rest Retry\n", error);
+    ASSERT_TRUE(config) << error;
+    HeadlessHost host(*config);
+    const host::BoxRequest exit{"Game", "Exit?", BoxButtons::YesNo, host::BoxIcon::Question, 0};
+    const host::BoxRequest notice{"Notice", "Over", BoxButtons::Ok, host::BoxIcon::Information, 0};
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::No);  // the ordered answer
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::No);  // the standing one, not the default Yes
+    EXPECT_EQ(host.ShowMessageBox(notice), BoxAnswer::Ok);
+    host.Sleep(5000);
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::Yes);
+    host.Sleep(4000);
+    // Retry is none of the buttons: the default.
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::Yes);
+}
+
 TEST(HeadlessFaults, FailTheNthCallsAndTakeLossesOnce) {
     HeadlessConfig config;
     config.faults = {{"CreateWindowExA", 2, -5, 2}, {"Blt", 3, 7, 0}};
@@ -276,10 +294,10 @@ TEST(HeadlessFrames, KeepsTheLastFrameAndWritesChosenOnesAsBmp) {
     host.Present(view);
     ASSERT_TRUE(host.LastFrame());
     EXPECT_EQ(host.PresentedFrames(), 2);
-    EXPECT_EQ(host.LastFrame()->At(0, 0), 0xF80000u);
-    EXPECT_EQ(host.LastFrame()->At(1, 0), 0x00FC00u);
-    EXPECT_EQ(host.LastFrame()->At(0, 1), 0xF8FCF8u);
-    EXPECT_EQ(host.LastFrame()->At(2, 1), 0x808080u);
+    EXPECT_EQ(host.LastFrame()->At(0, 0), 0xFF0000u);
+    EXPECT_EQ(host.LastFrame()->At(1, 0), 0x00FF00u);
+    EXPECT_EQ(host.LastFrame()->At(0, 1), 0xFFFFFFu);
+    EXPECT_EQ(host.LastFrame()->At(2, 1), 0x848284u);
 
     const std::string bmp = ReadFile(directory / "frame_00002.bmp");
     // 54 header bytes and two rows of 9 bytes padded to 12.
@@ -287,22 +305,24 @@ TEST(HeadlessFrames, KeepsTheLastFrameAndWritesChosenOnesAsBmp) {
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 24);  // bits per pixel
     // The bottom row comes first: white's blue, green, red.
-    EXPECT_EQ(static_cast<uint8_t>(bmp[54]), 0xF8);
-    EXPECT_EQ(static_cast<uint8_t>(bmp[55]), 0xFC);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[55]), 0xFF);
     // The top row's first pixel, red, after the 12 bytes of the bottom row.
     EXPECT_EQ(static_cast<uint8_t>(bmp[66]), 0x00);
-    EXPECT_EQ(static_cast<uint8_t>(bmp[68]), 0xF8);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[68]), 0xFF);
 }
 
-TEST(PixelConversion, WidensEveryFormatByShifting) {
+TEST(PixelConversion, WidensNarrowChannelsToTheFullRange) {
     const struct {
         int bits;
         uint32_t red, green, blue;
         uint32_t raw;
         uint32_t expected;
     } cases[] = {
-        {16, 0xF800, 0x07E0, 0x001F, 0xF81F, 0xF800F8},      // 565 magenta
-        {16, 0x7C00, 0x03E0, 0x001F, 0x7FE0, 0xF8F800},      // 555 yellow
+        {16, 0xF800, 0x07E0, 0x001F, 0xF81F, 0xFF00FF},      // 565 magenta
+        {16, 0x7C00, 0x03E0, 0x001F, 0x7FE0, 0xFFFF00},      // 555 yellow
+        {16, 0xF800, 0x07E0, 0x001F, 0x8410, 0x848284},      // 565 mid grey: bits repeated below
+        {16, 0x0F00, 0x00F0, 0x000F, 0x0F81, 0xFF8811},      // 444
         {24, 0xFF0000, 0xFF00, 0xFF, 0x123456, 0x123456},    // 24-bit
         {32, 0xFF0000, 0xFF00, 0xFF, 0xFF102030, 0x102030},  // 32-bit, alpha dropped
         {32, 0xFF, 0xFF00, 0xFF0000, 0x00102030, 0x302010},  // 32-bit BGR masks
@@ -340,6 +360,69 @@ TEST(HeadlessAudio, PullsTheStreamOnTheVirtualClockIntoMemoryAndWav) {
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(static_cast<uint8_t>(wav[46]), 1);  // the second sample, little-endian
+}
+
+TEST(HeadlessAudio, DiscardedAudioIsStillPulledOnTheClockButNotKept) {
+    std::string error;
+    const std::optional<HeadlessConfig> config = host::ParseHeadlessScript("audio-discard\n", error);
+    ASSERT_TRUE(config) << error;
+    HeadlessHost host(*config);
+    int64_t framesAsked = 0;
+    ASSERT_TRUE(host.OpenAudio(22050, [&framesAsked](int16_t* samples, int frames) {
+        std::fill(samples, samples + frames * 2, int16_t{7});
+        framesAsked += frames;
+    }));
+    host.Sleep(2000);
+    EXPECT_EQ(framesAsked, 2 * 22050);
+    EXPECT_TRUE(host.AudioSamples().empty());
+}
+
+// One line at the start and one each time the virtual clock passes a whole minute, whether it
+// moves by sleeping or by reads of the counter; each with a plausible resident size.
+TEST(HeadlessMemoryLog, WritesTheResidentSizeOncePerVirtualMinute) {
+    const fs::path directory = TestDirectory();
+    const fs::path log = directory / "memory.txt";
+    std::string error;
+    std::optional<HeadlessConfig> config =
+        host::ParseHeadlessScript("memory-log " + log.string() + "\n", error);
+    ASSERT_TRUE(config) << error;
+    config->ticksPerRead = 1'000'000;  // a second a read
+    {
+        HeadlessHost host(*config);
+        host.Sleep(59'999);
+        host.Sleep(1);
+        host.Sleep(30'000);
+        host.Sleep(150'000);  // passes minutes 2 and 3 at once: one line, at minute 4
+        for (int i = 0; i < 60; ++i) {
+            host.CounterNow();
+        }
+    }
+    std::ifstream in(log);
+    std::vector<int64_t> minutes;
+    for (int64_t minute = 0, kilobytes = 0; in >> minute >> kilobytes;) {
+        minutes.push_back(minute);
+        EXPECT_GT(kilobytes, 100) << "minute " << minute;
+        EXPECT_LT(kilobytes, 64 * 1024 * 1024) << "minute " << minute;
+    }
+    EXPECT_EQ(minutes, (std::vector<int64_t>{0, 1, 4, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostChoice, TheHostIsNamedInAnyCaseAndAScriptMustBeAFile) {
+    const fs::path directory = TestDirectory();
+    ASSERT_EQ(setenv("TESMAR_HOST", "HeadLess", 1), 0);
+    ASSERT_EQ(unsetenv("TESMAR_SCRIPT"), 0);
+    EXPECT_NE(dynamic_cast<HeadlessHost*>(host::CreateHostFromEnvironment().get()), nullptr);
+    ASSERT_EQ(setenv("TESMAR_HOST", "headless", 1), 0);
+
+    std::string error;
+    EXPECT_FALSE(host::LoadHeadlessScript(directory.string(), error));
+    EXPECT_NE(error.find("is a folder, not a file"), std::string::npos) << error;
+    EXPECT_FALSE(host::LoadHeadlessScript((directory / "absent.txt").string(), error));
+    EXPECT_NE(error.find("cannot open the script"), std::string::npos) << error;
 }
 
 }  // namespace

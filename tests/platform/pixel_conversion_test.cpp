@@ -1,5 +1,6 @@
-// The row conversion's per-format loops against a plain per-pixel, per-channel reference: the same
-// 0x00RRGGBB for every 16-bit value and for random 24- and 32-bit pixels, under any mask layout.
+// The row conversion's per-format loops against a plain per-pixel, per-channel reference (narrow
+// channels widened by repeating their bits): the same 0x00RRGGBB for every 16-bit value and for random 24-
+// and 32-bit pixels, under any mask layout.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,17 +12,24 @@
 
 namespace {
 
-// One channel the slow, obvious way: cut it out, keep its top 8 bits, move its top bit to bit 7.
+// One channel the slow, obvious way: cut it out, keep its top 8 bits, and fill the output byte bit
+// by bit from the top with the channel's bits, starting again from its top bit when they run out.
 uint32_t ReferenceChannel(uint32_t pixel, uint32_t mask) {
     if (mask == 0) {
         return 0;
     }
     uint32_t value = (pixel & mask) >> std::countr_zero(mask);
-    const int bits = std::popcount(mask);
+    int bits = std::popcount(mask);
     if (bits > 8) {
         value >>= bits - 8;
+        bits = 8;
     }
-    return (value << (bits >= 8 ? 0 : 8 - bits)) & 0xFF;
+    uint32_t wide = 0;
+    for (int out = 0; out < 8; ++out) {
+        const int from = bits - 1 - out % bits;
+        wide = wide << 1 | (value >> from & 1);
+    }
+    return wide;
 }
 
 struct Layout {

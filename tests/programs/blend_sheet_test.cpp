@@ -14,6 +14,7 @@
 
 #include "blend_sheet_layout.h"
 #include "captured_frame.h"
+#include "platform/host/pixel_conversion.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ int Expected(int mode, int source) {
         std::lround(std::clamp(Blend(mode, source / 255.0, Grey / 255.0), 0.0, 1.0) * 255));
 }
 
+// The sheet is drawn on a 16-bit screen: a channel of `bits` bits, as the display widens it.
+int Shown(int value, int bits) {
+    return static_cast<int>(host::WidenChannel(static_cast<uint32_t>(value) >> (8 - bits), bits));
+}
+
 class BlendSheet : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -91,16 +97,16 @@ TEST_F(BlendSheet, EachBlendModeCellShowsItsFormula) {
     for (int mode = 0; mode < 10; ++mode) {
         const uint32_t got = frame.At(CellX(mode) + CellSize / 2, ModeTop + CellSize / 2);
         SCOPED_TRACE("mode " + std::to_string(mode));
-        EXPECT_NEAR(R(got), Expected(mode, sprite[0]), 12);
-        EXPECT_NEAR(G(got), Expected(mode, sprite[1]), 12);
-        EXPECT_NEAR(B(got), Expected(mode, sprite[2]), 12);
+        EXPECT_NEAR(R(got), Shown(Expected(mode, sprite[0]), 5), 12);
+        EXPECT_NEAR(G(got), Shown(Expected(mode, sprite[1]), 6), 12);
+        EXPECT_NEAR(B(got), Shown(Expected(mode, sprite[2]), 5), 12);
     }
 }
 
 TEST_F(BlendSheet, DrawFunctionsFillTheirCells) {
-    EXPECT_EQ(frame.At(CellX(0) + 20, FunctionTop + 20), 0xF80000u);             // a 16 x 16 point
-    EXPECT_EQ(frame.At(CellX(1) + 20, FunctionTop + 24), 0x00FC00u);             // a 6-pixel line
-    EXPECT_EQ(frame.At(CellX(2) + 20, FunctionTop + 20), 0x0000F8u);             // a rectangle
+    EXPECT_EQ(frame.At(CellX(0) + 20, FunctionTop + 20), 0xFF0000u);             // a 16 x 16 point
+    EXPECT_EQ(frame.At(CellX(1) + 20, FunctionTop + 24), 0x00FF00u);             // a 6-pixel line
+    EXPECT_EQ(frame.At(CellX(2) + 20, FunctionTop + 20), 0x0000FFu);             // a rectangle
     EXPECT_EQ(frame.At(CellX(7) + 20, FunctionTop + 24) & 0xF0F0F0, 0xC08040u);  // the stretched sprite
     // The image functions put the ball's warm colours into their cells.
     for (int cell : {4, 5, 6, 8, 9}) {

@@ -13,6 +13,7 @@
 
 #include "captured_frame.h"
 #include "gdi_blit_demo_picture.h"
+#include "platform/host/pixel_conversion.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ using captured_frame::ReadCapture;
 uint32_t OnScreen(COLORREF colour, int bits) {
     uint32_t red = GetRValue(colour), green = GetGValue(colour), blue = GetBValue(colour);
     if (bits == 16) {
-        red &= 0xF8, green &= 0xFC, blue &= 0xF8;
+        red = host::WidenChannel(red >> 3, 5), green = host::WidenChannel(green >> 2, 6);
+        blue = host::WidenChannel(blue >> 3, 5);
     }
     return red << 16 | green << 8 | blue;
 }

@@ -12,6 +12,7 @@
 #include "directx_run_fixture.h"
 #include "engine/media/image.h"
 #include "platform/dinput/key_codes.h"
+#include "platform/host/pixel_conversion.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_internal.h"
 
@@ -23,13 +24,18 @@ namespace fs = std::filesystem;
 constexpr int Width = 320;
 constexpr int Height = 240;
 
-// Colours whose channels are multiples of 8 survive 5-6-5 surfaces and 5-5-5 files unchanged.
+// Colours that 5-6-5 surfaces and 5-5-5 files show alike: red and blue in multiples of 8, green full
+// or off. Xrgb is how a display shows them, the narrow channels widened to the full range.
 struct Colour {
     int r, g, b;
-    uint32_t Xrgb() const { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
+    uint32_t Xrgb() const {
+        return host::WidenChannel(static_cast<uint32_t>(r) >> 3, 5) << 16 |
+               host::WidenChannel(static_cast<uint32_t>(g) >> 2, 6) << 8 |
+               host::WidenChannel(static_cast<uint32_t>(b) >> 3, 5);
+    }
 };
-constexpr Colour Palette[] = {{248, 0, 0},   {0, 248, 0},   {0, 0, 248},
-                              {248, 248, 0}, {0, 248, 248}, {96, 32, 200}};
+constexpr Colour Palette[] = {{248, 0, 0},   {0, 255, 0},   {0, 0, 248},
+                              {248, 255, 0}, {0, 255, 248}, {96, 0, 200}};
 
 // The four quadrants in four colours from `first` on: a picture flipped or mirrored shows it.
 void DrawQuadrants(int first) {
@@ -77,7 +83,8 @@ std::optional<host::CapturedFrame> ReadBmp(const fs::path& path) {
             uint32_t pixel;
             if (bits == 16) {
                 const unsigned value = row[x * 2] | row[x * 2 + 1] << 8;
-                pixel = ((value >> 10) & 0x1F) << 19 | ((value >> 5) & 0x1F) << 11 | (value & 0x1F) << 3;
+                pixel = host::WidenChannel(value >> 10 & 0x1F, 5) << 16 |
+                        host::WidenChannel(value >> 5 & 0x1F, 5) << 8 | host::WidenChannel(value & 0x1F, 5);
             } else {
                 const unsigned char* p = row + x * (bits / 8);
                 pixel = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
