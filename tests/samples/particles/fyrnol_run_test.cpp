@@ -20,6 +20,9 @@ constexpr int Height = 768;
 constexpr int FirstGameFrame = 12;
 // Rows the help text may touch.
 constexpr int TextBottom = 40;
+// One step of a 5-bit channel of the 16-bit screen as the 24-bit capture widens it (3 to 24, 4 to
+// 33): what dithering may move a pixel by.
+constexpr int DitherStep = 9;
 
 bool MediaBuilt() {
     return std::filesystem::exists(game_run::MediaTree() / "Images" / "photon.bmp") &&
@@ -70,7 +73,7 @@ struct Difference {
     int redGreenDelta = 0;
 };
 
-// How `with` differs from `without`, beyond dithering (one step of 8 a channel).
+// How `with` differs from `without`, beyond dithering.
 Difference Compare(const Bmp& with, const Bmp& without) {
     Difference d;
     for (size_t i = 0; i < with.pixels.size() && i < without.pixels.size(); ++i) {
@@ -81,13 +84,13 @@ Difference Compare(const Bmp& with, const Bmp& without) {
             most = std::max(most, delta);
             least = std::min(least, delta);
         }
-        if (most > 8) {
+        if (most > DitherStep) {
             ++d.brighter;
             d.blueDelta += Channel(with.pixels[i], 2) - Channel(without.pixels[i], 2);
             d.redGreenDelta += Channel(with.pixels[i], 0) - Channel(without.pixels[i], 0) +
                                Channel(with.pixels[i], 1) - Channel(without.pixels[i], 1);
         }
-        if (least < -8) {
+        if (least < -DitherStep) {
             ++d.darker;
         }
     }
@@ -110,7 +113,7 @@ bool OnlySky(const Bmp& bmp, int fromRow) {
     for (int y = fromRow; y < bmp.height; ++y) {
         for (int x = 0; x < bmp.width; ++x) {
             for (int c = 0; c < 3; ++c) {
-                if (std::abs(Channel(bmp.At(x, y), c) - Channel(bmp.At(0, y), c)) > 8) {
+                if (std::abs(Channel(bmp.At(x, y), c) - Channel(bmp.At(0, y), c)) > DitherStep) {
                     return false;
                 }
             }
