@@ -12,9 +12,10 @@
 namespace d3d_internal {
 namespace {
 
+// Never destroyed: game globals release their devices after main returns.
 std::vector<Device*>& LiveDevices() {
-    static std::vector<Device*> devices;
-    return devices;
+    static auto* devices = new std::vector<Device*>;
+    return *devices;
 }
 
 std::optional<int32_t> Injected(const char* call) {
