@@ -174,16 +174,25 @@ void MakeCharacter(const MediaTree& tree) {
     for (int frame = 0; frame < 12; ++frame) {
         const Facing facing = groups[frame / 3];
         const int step = frame % 3;
+        if (facing == Facing::Right) {
+            continue;  // mirrored from the left-facing frames below
+        }
         cairo_save(cr);
         cairo_translate(cr, (frame % 4) * 32, (frame / 4) * 32);
-        if (facing == Facing::Right) {
-            cairo_translate(cr, 32, 0);
-            cairo_scale(cr, -1, 1);  // the left-facing figure mirrored
-        }
-        DrawFigure(cr, Figure(facing == Facing::Right ? Facing::Left : facing, step));
+        DrawFigure(cr, Figure(facing, step));
         cairo_restore(cr);
     }
-    const Picture sheet = FigureOnBlack(canvas.Take());
+    Picture sheet = FigureOnBlack(canvas.Take());
+    // Walking right is walking left mirrored, pixel for pixel.
+    for (int step = 0; step < 3; ++step) {
+        const int from = step, to = 3 + step;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const uint8_t* source = sheet.At((from % 4) * 32 + x, (from / 4) * 32 + y);
+                std::copy(source, source + 4, sheet.At((to % 4) * 32 + 31 - x, (to / 4) * 32 + y));
+            }
+        }
+    }
     WriteBmp24(sheet, tree.File("Images", "character.bmp"));
     tree.Preview(sheet, "Images", "character");
 }
