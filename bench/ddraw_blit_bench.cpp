@@ -68,9 +68,10 @@ class Screen {
     std::vector<IDirectDrawSurface7*> surfaces;
 };
 
+// Pixels written a second, as the counter's own unit: "pixels=400M/s".
 void CountPixels(benchmark::State& state) {
-    state.counters["Mpx/s"] =
-        benchmark::Counter(Width * Height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels"] =
+        benchmark::Counter(Width * Height, benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(state.iterations() * Width * Height * 2);
 }
 

@@ -359,7 +359,8 @@ class WinDX {
     // The highest memoryInUseKB reached, kept by the image and sound memory accounting.
     int32_t memoryPeakKB{};
 
-    // ---- DirectDraw blits, colour fill, blur and GDI text (blits.cpp, blur_and_text.cpp) ----
+    // ---- DirectDraw blits, colour fill, blur and GDI text (drawing/directdraw_blits.cpp, blur_and_text.cpp)
+    // ----
     void ColorFill(int r, int g, int b, int x1, int y1, int x2, int y2);
     int BlitSurface(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, RECT* sourceRect,
                     RECT* destinationRect, int opaque);

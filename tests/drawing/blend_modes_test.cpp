@@ -3,6 +3,8 @@
 // work-arounds, reached by making the device draw a blend mode wrongly.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -142,6 +144,11 @@ struct WorkaroundCase {
     int expectedSetting;
     const char* logLine;
 };
+
+// Test names and failure messages show the case by its quirk.
+void PrintTo(const WorkaroundCase& c, std::ostream* out) {
+    *out << c.quirk;
+}
 
 class Workarounds : public ::testing::TestWithParam<WorkaroundCase> {
   protected:

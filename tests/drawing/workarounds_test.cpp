@@ -3,6 +3,8 @@
 // copies are made once per image.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -22,6 +24,11 @@ struct Case {
     Result result;
     int slot;  // the derived copy the work-around draws, or -1
 };
+
+// Test names and failure messages show the case by its quirk.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.quirk;
+}
 
 int Luminance(Rgb c) {
     return static_cast<int>(static_cast<double>(0.3086f) * c.r + static_cast<double>(0.6094f) * c.g +

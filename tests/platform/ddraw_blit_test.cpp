@@ -15,6 +15,11 @@ struct FormatCase {
     uint32_t half;          // the mean of a black and white checker
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const FormatCase Formats[] = {
     {"Rgb565", Format565(), 0xFFFF, 0x4208, 0xBDF7, 0x8410},
     {"Xrgb8888", Format8888(), 0xFFFFFF, 0x404040, 0xBFBFBF, 0x808080},

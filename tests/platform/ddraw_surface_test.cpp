@@ -19,6 +19,11 @@ struct FormatRow {
     DWORD red, green, blue, alpha;
 };
 
+// Test names and failure messages show the row by its name.
+void PrintTo(const FormatRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SurfaceFormatTest : public DirectDrawTest, public ::testing::WithParamInterface<FormatRow> {};
 
 TEST_P(SurfaceFormatTest, ReportsItsFormatAndAWholePixelPitch) {

@@ -2,6 +2,8 @@
 // descriptions, handles and the display depth.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -74,6 +76,11 @@ struct TextCase {
     uint32_t expectedText;  // RGB(255, 200, 100) truncated to the format
 };
 
+// Test names and failure messages show the case by its depth.
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.bitsPerPixel << " bits";
+}
+
 class GdiText : public Gdi, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(GdiText, WritesTheExactTextColourOnlyWhereTheGlyphsAreAndNothingElse) {
@@ -114,7 +121,8 @@ TEST_P(GdiText, WritesTheExactTextColourOnlyWhereTheGlyphsAreAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, GdiText,
                          ::testing::Values(TextCase{16, 0x0841, (31u << 11) | (50u << 5) | 12u},
-                                           TextCase{32, 0x00102030, 0x00FFC864}));
+                                           TextCase{32, 0x00102030, 0x00FFC864}),
+                         [](const auto& info) { return std::to_string(info.param.bitsPerPixel) + "bit"; });
 
 TEST_F(Gdi, TextLooksTheSameInEveryFormatAndClipsAtTheEdges) {
     TestSurface narrow(60, 20, 16, 0);

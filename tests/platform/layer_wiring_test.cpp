@@ -3,6 +3,8 @@
 // GetDeviceCaps report.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,11 @@ struct TextOnSurfaceCase {
     uint32_t background;
     uint32_t textColour;  // RGB(255, 255, 0) in the surface's format
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const TextOnSurfaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SurfaceText : public DirectDrawTest, public ::testing::WithParamInterface<TextOnSurfaceCase> {};
 

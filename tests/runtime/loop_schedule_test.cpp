@@ -146,7 +146,7 @@ TEST_F(LoopSchedule60, DropsWhatIsDueBeyondTheCap) {
         }
     };
     Run();
-    EXPECT_NEAR(engine->totalCycles, 600 - 18, 2);
+    EXPECT_EQ(engine->totalCycles, 600 - 18);
 }
 
 TEST_F(LoopSchedule60, NeverDrawsMoreFramesThanCyclesRan) {

@@ -1,4 +1,4 @@
-// The start-up capability tests: the speed of the screen blur and of stretched blits, and one
+// The start-up capability probe: the speed of the screen blur and of stretched blits, and one
 // test draw per special blend mode on a known background, read back and compared, which switches
 // on the renderer's work-around for each mode the device draws wrongly.
 #include "engine/media/image.h"
