@@ -13,32 +13,11 @@
 
 namespace {
 
+using image_test::ExpectWholeFilterArea;
 using image_test::Pixel;
 using image_test::Read;
-using image_test::Write;
-
-// A one-row image holding the given pixels, with alpha so that every channel is kept on 32 bits.
-struct Row {
-    explicit Row(const std::vector<Pixel>& pixels, uint32_t options = IMGOPT_ALPHA) {
-        image.Create(static_cast<int>(pixels.size()), 1, options);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            Write(image, static_cast<int>(i), 0, pixels[i]);
-        }
-    }
-    ~Row() { image.Destroy(); }
-    Pixel operator[](int x) { return Read(image, x, 0); }
-    ImageQ image;
-};
-
-void ExpectWholeFilterArea(const ImageQ& image) {
-    EXPECT_EQ(std::vector<int>(image.filterArea, image.filterArea + 4),
-              (std::vector<int>{0, 0, image.width, image.height}));
-}
-
-void SetFilterArea(ImageQ& image, int left, int top, int right, int bottom) {
-    image.filterArea[0] = left, image.filterArea[1] = top, image.filterArea[2] = right,
-    image.filterArea[3] = bottom;
-}
+using image_test::Row;
+using image_test::SetFilterArea;
 
 // A 32-bit screen: every channel is stored exactly.
 class ColorEffects : public drawing_test::ScreenTest {
@@ -395,29 +374,6 @@ TEST_F(ColorEffects, LabEffectSourcesMultipliersAndMixes) {
         ImageQ::LabToRgb(76, c.newA, 0, expected.r, expected.g, expected.b);
         EXPECT_EQ(row[0], expected);
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ColorEffects, CopyToKeepsToAreasCutToBothImages) {
-    Row source({{10, 20, 30, 40}, {50, 60, 70, 80}});
-    Row target({{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}});
-    SetFilterArea(source.image, -4, -4, 9, 9);  // the whole source, once cut
-    SetFilterArea(target.image, 1, 0, 7, 3);    // columns 1 and 2
-    source.image.CopyTo(&target.image);
-    EXPECT_EQ(target[0], (Pixel{1, 1, 1, 1}));
-    EXPECT_EQ(target[1], (Pixel{10, 20, 30, 40}));
-    EXPECT_EQ(target[2], (Pixel{50, 60, 70, 80}));
-    // The missile game's bursts: a copy of one picture recoloured, the picture itself unchanged.
-    ImageQ copy;
-    source.image.ResetFilterArea();
-    source.image.CopyTo(&copy);
-    copy.ApplyColorPreset(0);
-    EXPECT_EQ(Read(copy, 1, 0), (Pixel{70, 50, 60, 80}));
-    EXPECT_EQ(source[1], (Pixel{50, 60, 70, 80}));
-    copy.Destroy();
 }
 
 }  // namespace
