@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "samples/game_run.h"
@@ -144,8 +146,9 @@ TEST_F(SkyrendRun, StartsInAWindowWithTheHelpOverTheBattlefield) {
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
     // The help text in red in the middle; the ground's brown at the bottom.
-    EXPECT_GT(Find(frame, Box{288, 295, 520, 320}, [](Pixel p) { return Red(p) > 100 && Green(p) < 40; }).count,
-              50);
+    EXPECT_GT(
+        Find(frame, Box{288, 295, 520, 320}, [](Pixel p) { return Red(p) > 100 && Green(p) < 40; }).count,
+        50);
     const Pixel ground = frame.At(400, 595);
     EXPECT_GT(Red(ground), Green(ground));
     EXPECT_GT(Green(ground), Blue(ground));
@@ -157,8 +160,8 @@ TEST_F(SkyrendRun, StartsInAWindowWithTheHelpOverTheBattlefield) {
 TEST_F(SkyrendRun, FirstEnemyFirstShotAndItsBurstAtTheCrosshair) {
     std::string script = "capture" + Frames(160, 185) + Frames(200, 225) + " 250 400\n";
     script += MoveMouse(150, 620, 120);
-    script += Press(200, "SPACE");  // before the cities are charged: nothing
-    script += Press(232, "SPACE");  // after: city 5 (x 600) is nearest to x 620
+    script += Press(200, "SPACE");     // before the cities are charged: nothing
+    script += Press(232, "SPACE");     // after: city 5 (x 600) is nearest to x 620
     script += MoveMouse(240, 40, 40);  // the crosshair out of the way of the burst
     const game_run::GameRun run = Run(script, 410);
 
@@ -225,7 +228,8 @@ TEST_F(SkyrendRun, PauseStopsTheWorldWhileTheHelpFades) {
     EXPECT_EQ(during.count, before.count);
     EXPECT_EQ(during.x, before.x);
     EXPECT_EQ(during.y, before.y);
-    EXPECT_GT(Find(second, pausedText, [](Pixel p) { return Red(p) > 200 && Green(p) > 200 && Blue(p) < 60; }).count,
+    EXPECT_GT(Find(second, pausedText, [](Pixel p) { return Red(p) > 200 && Green(p) > 200 && Blue(p) < 60; })
+                  .count,
               20);
     const Blob after = Find(run.Capture(470), sky, IsEnemyDash);
     EXPECT_GT(after.y, during.y + 3);
@@ -237,7 +241,8 @@ TEST_F(SkyrendRun, TheCrosshairStaysInsideTheAimingArea) {
     std::string script = "capture 225 245 249 265 275\n";
     script += MoveMouse(220, 795, 595);
     script += "frame 230 key-down LEFT\nframe 230 key-down UP\nframe 240 key-up LEFT\nframe 240 key-up UP\n";
-    script += "frame 250 key-down LEFT\nframe 250 key-down RIGHT\nframe 260 key-up LEFT\nframe 260 key-up RIGHT\n";
+    script +=
+        "frame 250 key-down LEFT\nframe 250 key-down RIGHT\nframe 260 key-up LEFT\nframe 260 key-up RIGHT\n";
     script += MoveMouse(270, 3, 2);
     const game_run::GameRun run = Run(script, 280);
 
@@ -298,6 +303,127 @@ TEST_F(SkyrendRun, BurstsComeInTheThreeColoursOfTheirCities) {
     EXPECT_TRUE(seen[0]) << "no red burst";
     EXPECT_TRUE(seen[1]) << "no green burst";
     EXPECT_TRUE(seen[2]) << "no blue burst";
+}
+
+// The first enemy flies unopposed in one run; in a second, the shot is aimed where that enemy will be
+// when the shot bursts, and the enemy is gone from there.
+TEST_F(SkyrendRun, AShotBurstingAtAnEnemyDestroysIt) {
+    // Once the help has gone (its text is red too) and before the second enemy comes.
+    const game_run::GameRun unopposed = Run("capture 230 290 480\n", 485, "unopposed");
+    const Blob at230 = Find(unopposed.Capture(230), Box{0, 0, 800, 539}, IsEnemyDash);
+    const Blob at290 = Find(unopposed.Capture(290), Box{0, 0, 800, 539}, IsEnemyDash);
+    ASSERT_GT(at230.count, 0);
+    ASSERT_GT(at290.count, 0);
+    const double vx = (at290.x - at230.x) / 60;
+    const double vy = (at290.y - at230.y) / 60;
+    const auto enemyAt = [&](double frame) {
+        return std::pair<double, double>{at230.x + vx * (frame - 230), at230.y + vy * (frame - 230)};
+    };
+
+    // A shot fired at frame 235 rises from about 75 pixels above the ground and peaks after
+    // sqrt(2 h / gravity) cycles; aim at where the enemy is 10 frames after that.
+    constexpr int fireFrame = 235;
+    double aimX = 400;
+    double aimY = 200;
+    double burstFrame = fireFrame;
+    for (int step = 0; step < 20; ++step) {
+        burstFrame = fireFrame + std::sqrt(2 * (464 - aimY) / 0.03);
+        std::tie(aimX, aimY) = enemyAt(burstFrame + 10);
+    }
+    ASSERT_GE(aimY, 40);
+    ASSERT_LE(aimY, 355);
+    ASSERT_GE(aimX, 40);
+    ASSERT_LE(aimX, 760);
+    const int checkFrame = static_cast<int>(burstFrame) + 60;
+    ASSERT_LT(checkFrame, 480);
+
+    std::string script = "capture " + std::to_string(checkFrame) + "\n";
+    script += MoveMouse(fireFrame - 5, static_cast<int>(aimX), static_cast<int>(aimY));
+    script += Press(fireFrame, "SPACE");
+    script += MoveMouse(fireFrame + 5, 40, 40);
+    const game_run::GameRun defended = Run(script, checkFrame + 5, "defended");
+
+    const auto [enemyX, enemyY] = enemyAt(checkFrame);
+    const Box aroundEnemy{static_cast<int>(enemyX) - 60, static_cast<int>(enemyY) - 60,
+                          static_cast<int>(enemyX) + 60, static_cast<int>(enemyY) + 60};
+    EXPECT_GT(Find(unopposed.Capture(480), Box{0, 0, 800, 539}, IsEnemyDash).count, 0);
+    EXPECT_EQ(Find(defended.Capture(checkFrame), aroundEnemy, IsEnemyDash).count, 0)
+        << "the enemy near (" << enemyX << ", " << enemyY << ") flew on";
+    // Where it was, a burst glows.
+    EXPECT_GT(Find(defended.Capture(checkFrame), aroundEnemy, [](Pixel p) { return Red(p) > 120; }).count,
+              200);
+}
+
+// Left alone, the cities are hit one by one and sink until they are gone; when the last has gone, a
+// new battle starts: the help overlay at full strength, all seven cities standing again, and the
+// old missiles gone.
+TEST_F(SkyrendRun, CitiesSinkWhenHitAndTheLastOneGoneStartsANewBattle) {
+    constexpr int first = 300;
+    constexpr int last = 5400;
+    constexpr int step = 100;
+    std::string script = "capture";
+    for (int frame = first; frame <= last; frame += step) {
+        script += " " + std::to_string(frame);
+    }
+    const game_run::GameRun run = Run(script + "\n", last + 5);
+
+    // A city's height: how far above the ground its picture reaches at its centre.
+    const auto cityHeights = [](const Bmp& frame) {
+        std::vector<int> heights;
+        for (int city = 0; city < 7; ++city) {
+            const int x = 100 * (city + 1);
+            int top = 539;
+            for (int y = 300; y < 539 && top == 539; ++y) {
+                if (Find(frame, Box{x - 10, y, x + 10, y + 1}, IsCityColoured).count > 3) {
+                    top = y;
+                }
+            }
+            heights.push_back(539 - top);
+        }
+        return heights;
+    };
+    const auto helpShows = [](const Bmp& frame) { return Blue(frame.At(400, 2)) < 90; };
+
+    const std::vector<int> standing = cityHeights(run.Capture(first));
+    for (const int height : standing) {
+        EXPECT_GT(height, 60);
+    }
+    int newBattle = -1;
+    std::vector<int> lowest = standing;
+    int lowEnemies = 0;
+    for (int frame = first + step; frame <= last && newBattle == -1; frame += step) {
+        const Bmp picture = run.Capture(frame);
+        if (helpShows(picture)) {
+            newBattle = frame;
+            break;
+        }
+        lowEnemies += Find(picture, Box{0, 320, 800, 539}, IsEnemyDash).count;
+        const std::vector<int> heights = cityHeights(picture);
+        for (int city = 0; city < 7; ++city) {
+            lowest[city] = std::min(lowest[city], heights[city]);
+        }
+    }
+    ASSERT_NE(newBattle, -1) << "no new battle by frame " << last;
+    // The last city to go has sunk only partly by the last capture before the new battle.
+    int sunkDeep = 0;
+    for (int city = 0; city < 7; ++city) {
+        EXPECT_LT(lowest[city], standing[city] - 20) << "city " << city << " was never drawn lowered";
+        sunkDeep += lowest[city] < standing[city] - 40 ? 1 : 0;
+    }
+    EXPECT_GE(sunkDeep, 6);
+
+    // Within a hundred cycles of the new battle, the overlay is still strong.
+    EXPECT_LT(Blue(run.Capture(newBattle).At(400, 2)), 70);
+    ASSERT_LE(newBattle + 300, last);
+    const Bmp afterHelp = run.Capture(newBattle + 300);
+    EXPECT_FALSE(helpShows(afterHelp));
+    const std::vector<int> again = cityHeights(afterHelp);
+    for (int city = 0; city < 7; ++city) {
+        EXPECT_NEAR(again[city], standing[city], 3) << "city " << city;
+    }
+    // New enemies fall at most a pixel a cycle: none can be low yet, and the old ones have gone.
+    EXPECT_GT(lowEnemies, 0);
+    EXPECT_EQ(Find(run.Capture(newBattle + 200), Box{0, 320, 800, 539}, IsEnemyDash).count, 0);
 }
 
 }  // namespace
