@@ -179,14 +179,15 @@ TEST_F(SkyrendRun, FirstEnemyFirstShotAndItsBurstAtTheCrosshair) {
     EXPECT_NEAR(helpGone - *enemy, 39, 2);
 
     // Fired before the charge was full, nothing rose; fired after, a trail rises from city 5 only.
-    const Box aboveCity5{570, 200, 650, 450};
-    const Box skyBelowCrosshair{0, 150, 800, 450};
+    // (The sky is looked at above the cities' spires, which reach up to y 425.)
+    const Box aboveCity5{570, 200, 650, 420};
+    const Box skyBelowCrosshair{0, 150, 800, 420};
     EXPECT_EQ(Find(run.Capture(225), skyBelowCrosshair, IsCityColoured).count, 0)
         << "a shot rose before the cities were charged";
     const Blob trail = Find(run.Capture(250), aboveCity5, IsCityColoured);
     EXPECT_GT(trail.count, 10);
-    EXPECT_EQ(Find(run.Capture(250), Box{0, 150, 560, 450}, IsCityColoured).count, 0);
-    EXPECT_EQ(Find(run.Capture(250), Box{660, 150, 800, 450}, IsCityColoured).count, 0);
+    EXPECT_EQ(Find(run.Capture(250), Box{0, 150, 560, 420}, IsCityColoured).count, 0);
+    EXPECT_EQ(Find(run.Capture(250), Box{660, 150, 800, 420}, IsCityColoured).count, 0);
 
     const Blob burst = Find(run.Capture(400), Box{540, 40, 700, 200}, IsCityColoured);
     EXPECT_GT(burst.count, 300);
