@@ -23,15 +23,9 @@ namespace {
 using captured_frame::Bmp;
 using Pixel = uint32_t;
 
-int Red(Pixel p) {
-    return static_cast<int>(p >> 16 & 0xFF);
-}
-int Green(Pixel p) {
-    return static_cast<int>(p >> 8 & 0xFF);
-}
-int Blue(Pixel p) {
-    return static_cast<int>(p & 0xFF);
-}
+using captured_frame::Blue;
+using captured_frame::Green;
+using captured_frame::Red;
 
 // An enemy missile's dash: pure red, drawn over the sky once the help overlay has gone.
 bool IsEnemyDash(Pixel p) {
