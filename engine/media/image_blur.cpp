@@ -77,48 +77,51 @@ void ImageQ::Blur(float radiusR, float radiusG, float radiusB, float radiusA) {
     const int steps[4] = {k.r, k.g, k.b, k.g};  // alpha is compared with green's step
     const bool keyed = (options & IMGOPT_COLORKEY) != 0;
     const int n = reach.halfWidth;
-    ForEachAreaPixel(*this, true, [&](int x, int y) {
-        uint8_t* centre = &buffer[area.EntryOf(x, y) * 4];
-        float sum[4] = {}, total[4] = {};
-        // Positions outside the filter area do not count: the square is cut to it.
-        const int firstY = y - std::min(n, y - area.top);
-        const int lastY = y + std::min(n, area.bottom - 1 - y);
-        const int firstX = x - std::min(n, x - area.left);
-        const int lastX = x + std::min(n, area.right - 1 - x);
-        for (int ny = firstY; ny <= lastY; ++ny) {
-            const float dy = static_cast<float>(ny - y);
-            for (int nx = firstX; nx <= lastX; ++nx) {
-                const float dx = static_cast<float>(nx - x);
-                float d2 = dx * dx + dy * dy;
-                if (d2 > reach.largest + 0.001f) {
-                    continue;
-                }
-                if (d2 < 0.005f) {
-                    d2 = 1.0f;  // the centre weighs as much as its four direct neighbours
-                }
-                int v[4];
-                Tesmar.ReadPixel(nx, ny, &v[0], &v[1], &v[2], &v[3]);
-                if (v[3] < k.g || (keyed && IsKeyColor(k, v[0], v[1], v[2]))) {
-                    v[0] = centre[0], v[1] = centre[1], v[2] = centre[2];
-                }
-                for (int c = 0; c < 4; ++c) {
-                    if (!(d2 < reach.squared[c] + 0.001f)) {
+    WithPixelRoutines([&](auto routines) {
+        ForEachAreaPixel(*this, true, [&](int x, int y) {
+            uint8_t* centre = &buffer[area.EntryOf(x, y) * 4];
+            float sum[4] = {}, total[4] = {};
+            // Positions outside the filter area do not count: the square is cut to it.
+            const int firstY = y - std::min(n, y - area.top);
+            const int lastY = y + std::min(n, area.bottom - 1 - y);
+            const int firstX = x - std::min(n, x - area.left);
+            const int lastX = x + std::min(n, area.right - 1 - x);
+            for (int ny = firstY; ny <= lastY; ++ny) {
+                const float dy = static_cast<float>(ny - y);
+                for (int nx = firstX; nx <= lastX; ++nx) {
+                    const float dx = static_cast<float>(nx - x);
+                    float d2 = dx * dx + dy * dy;
+                    if (d2 > reach.largest + 0.001f) {
                         continue;
                     }
-                    const float w = radius[c] / d2;
-                    total[c] += w;
-                    if (v[c] >= steps[c]) {
-                        sum[c] =
-                            static_cast<float>(static_cast<double>(sum[c]) + static_cast<double>(v[c]) * w);
+                    if (d2 < 0.005f) {
+                        d2 = 1.0f;  // the centre weighs as much as its four direct neighbours
+                    }
+                    Rgba neighbour;
+                    routines.Read(nx, ny, neighbour);
+                    int v[4] = {neighbour.r, neighbour.g, neighbour.b, neighbour.a};
+                    if (v[3] < k.g || (keyed && IsKeyColor(k, v[0], v[1], v[2]))) {
+                        v[0] = centre[0], v[1] = centre[1], v[2] = centre[2];
+                    }
+                    for (int c = 0; c < 4; ++c) {
+                        if (!(d2 < reach.squared[c] + 0.001f)) {
+                            continue;
+                        }
+                        const float w = radius[c] / d2;
+                        total[c] += w;
+                        if (v[c] >= steps[c]) {
+                            sum[c] = static_cast<float>(static_cast<double>(sum[c]) +
+                                                        static_cast<double>(v[c]) * w);
+                        }
                     }
                 }
             }
-        }
-        for (int c = 0; c < 4; ++c) {
-            if (total[c] != 0.0f) {
-                centre[c] = static_cast<uint8_t>(TruncateToChannel(sum[c] / total[c]));
+            for (int c = 0; c < 4; ++c) {
+                if (total[c] != 0.0f) {
+                    centre[c] = static_cast<uint8_t>(TruncateToChannel(sum[c] / total[c]));
+                }
             }
-        }
+        });
     });
     ForEachAreaPixel(*this, false, [&](int x, int y) {
         const uint8_t* entry = &buffer[area.EntryOf(x, y) * 4];
