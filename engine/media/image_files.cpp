@@ -264,8 +264,7 @@ bool ImageExt::FromBitmap(HBITMAP bitmap) {
 bool ImageExt::Save(const char* filePath, ImageQ* source) {
     const char* ext = ExtensionOf(filePath);
     if (ExtensionIs(ext, ".TIF") || ExtensionIs(ext, ".TIFF")) {
-        DebugOutput.WriteLine("ImageExt::Save: TIFF writing is not available in this build");
-        return false;
+        return SaveTiff(filePath, source);
     }
     IDirectDrawSurface7* surface;
     if (source == VIEWPORT) {

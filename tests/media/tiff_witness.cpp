@@ -11,6 +11,14 @@
 
 namespace tiff_test {
 
+namespace {
+
+// The layouts under test draw warnings from libtiff that are meant (four samples without
+// ExtraSamples, the writer's ColorMap entry of count 0): they are not printed.
+const bool kQuietLibtiff = (TIFFSetWarningHandler(nullptr), true);
+
+}  // namespace
+
 uint32_t SampleValue(int x, int y, int s, int bits) {
     if (bits == 1) {
         return ((x * 3 + y * 5 + s) % 7) < 3 ? 1 : 0;
@@ -87,8 +95,6 @@ void WriteDirectory(TIFF* tiff, const Layout& layout) {
 }  // namespace
 
 void WriteWithLibtiff(const std::string& path, const Layout& layout) {
-    // Four samples without ExtraSamples draw a warning from libtiff on every read: that layout is meant.
-    TIFFSetWarningHandler(nullptr);
     TIFF* tiff = TIFFOpen(path.c_str(), layout.bigEndian ? "wb" : "wl");
     ASSERT_NE(tiff, nullptr);
     for (int d = 0; d < layout.directories; ++d) {
