@@ -123,7 +123,7 @@ void HeadlessHost::Present(const PixelView& clientArea) {
     PullAudio();
 }
 
-void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
+bool HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     CapturedFrame image;
     image.width = picture.width;
     image.height = picture.height;
@@ -133,6 +133,7 @@ void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     }
     ++clipboardImages;
     clipboardImage = std::move(image);
+    return false;
 }
 
 void HeadlessHost::CaptureIfWanted(int frameNumber, const CapturedFrame& frame) {
