@@ -1,5 +1,6 @@
 // Moving pixels between images and touching single ones: the scaled copy, the transfer of one
-// image's luminance into another's alpha, and the bounds-tested pixel writes and reads.
+// image's luminance into another's alpha, the bounds-tested pixel writes and reads, and drawing
+// one image rotated and scaled into the centre of another.
 #include <algorithm>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/media/image.h"
 #include "engine/media/image_effect_frame.h"
 #include "engine/runtime/windx.h"
+#include "engine/support/debug_log.h"
 
 using namespace image_effects;
 
@@ -43,6 +45,30 @@ void ReadSourceForTarget(ImageQ& source, const ImageQ& target, Store&& store) {
             int r = 0, g = 0, b = 0, a = 0;
             Tesmar.ReadPixel(sx, sy, &r, &g, &b, &a);
             store(to.EntryOf(to.left + dx, to.top + dy), r, g, b, a);
+        }
+    }
+    Tesmar.EndPixelAccess();
+}
+
+// Makes the whole target transparent black, its repeated surface edges included. A fill drawn
+// through the draw functions would not do: a draw with alpha 0 is invisible and skipped.
+void ClearToTransparentBlack(ImageQ& target) {
+    if (target.surface != nullptr) {
+        DDBLTFX effects{};
+        effects.dwSize = sizeof effects;
+        effects.dwFillColor = 0;
+        const HRESULT filled =
+            target.surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects);
+        if (SUCCEEDED(filled)) {
+            target.hasContent = true;
+            return;
+        }
+        Tesmar.ReportDirectDrawError(filled);
+    }
+    Tesmar.AccessPixels(&target);
+    for (int y = 0; y < target.height; ++y) {
+        for (int x = 0; x < target.width; ++x) {
+            Tesmar.DrawPixel(x, y, 0, 0, 0, 0);
         }
     }
     Tesmar.EndPixelAccess();
@@ -133,4 +159,18 @@ bool ImageQ::GetPixel(int x, int y, int* r, int* g, int* b, int* a) {
     Tesmar.ReadPixel(x, y, r, g, b, a);
     Tesmar.EndPixelAccess();
     return true;
+}
+
+// The screen is no image to draw into here: its width would be read from the marker.
+void ImageQ::DrawInto(ImageQ* target, float angle, float scale) {
+    if (!IsImage(target)) {
+        DebugOutput.WriteLine("ImageQ::DrawInto: the target is not an image; nothing is drawn");
+        return;
+    }
+    Tesmar.ResetDrawState();
+    ClearToTransparentBlack(*target);
+    Tesmar.SetDrawTarget(target);
+    Tesmar.SetDrawFlags(DRAW_NORMAL | DRAW_CENTERED);
+    Tesmar.DrawImageRotated(this, target->width / 2, target->height / 2, angle, scale);
+    Tesmar.ResetDrawState();
 }

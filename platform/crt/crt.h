@@ -42,4 +42,8 @@ int remove(const char* windowsName);
 // when the old name is missing, the new one exists or the file system refuses.
 int rename(const char* oldWindowsName, const char* newWindowsName);
 
+// A read-only stream over `size` bytes at `data` (which must outlive it), with seeks and tells as on a
+// file; null when none can be made. Closed with fclose.
+FILE* OpenMemoryStream(const void* data, size_t size);
+
 }  // namespace crt

@@ -27,9 +27,9 @@ struct PieceStyle {
 
 // Eight hues far apart, each with its own outline.
 const PieceStyle kPieces[8] = {
-    {{0.92, 0.16, 0.14}, 0},  // red ball
-    {{1.00, 0.55, 0.08}, 1},  // orange block
-    {{0.98, 0.88, 0.12}, 2},  // yellow star
+    {{0.90, 0.10, 0.16}, 0},  // red ball
+    {{1.00, 0.48, 0.04}, 1},  // orange block
+    {{1.00, 0.93, 0.18}, 2},  // yellow star
     {{0.20, 0.80, 0.22}, 3},  // green triangle
     {{0.10, 0.85, 0.90}, 4},  // cyan diamond
     {{0.20, 0.36, 0.98}, 5},  // blue hexagon
@@ -112,7 +112,7 @@ void Eyes(cairo_t* cr, double cx, double cy, int kind) {
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
         cairo_arc(cr, ex + look, ey + 1, 2.6, 0, 2 * kPi);
-        cairo_set_source_rgb(cr, 0.06, 0.05, 0.10);
+        cairo_set_source_rgb(cr, 0.10, 0.08, 0.14);
         cairo_fill(cr);
         cairo_arc(cr, ex + look - 1, ey - 0.3, 0.9, 0, 2 * kPi);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -183,7 +183,7 @@ void MakePieces(const MediaTree& tree) {
         PieceOutline(mask.cr(), kPieces[kind].shape, x + 32, y + 32);
         cairo_set_source_rgb(mask.cr(), 1, 1, 1);
         cairo_fill_preserve(mask.cr());
-        cairo_set_line_width(mask.cr(), 2.0);
+        cairo_set_line_width(mask.cr(), 4.0);  // as wide as the piece's rim
         cairo_set_line_join(mask.cr(), CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(mask.cr());
     }
@@ -253,7 +253,7 @@ void MakeStars(const MediaTree& tree) {
                 }
                 Rgb& p = field.At(px, py);
                 // The core turns white, the halo keeps the star's colour.
-                p = Add(p, Scale(Mix(s.color, {1, 1, 1}, std::min(1.0, light * 0.6)), light));
+                p = Add(p, Scale(Mix(s.color, {1, 1, 1}, std::min(1.0, light * light * 0.5)), light));
             }
         }
     }
@@ -297,7 +297,10 @@ void MakeZap(const MediaTree& tree) {
                 const double glow = std::exp(-d1 / 4.0) * 0.5 + std::exp(-d2 / 3.0) * 0.25;
                 // Fade to black at the frame's left and right edges.
                 const double across = std::pow(std::sin(kPi * px / 32.0), 1.5);
-                const Rgb c = Add(Scale({0.46, 0.50, 0.58}, core), Scale({0.20, 0.27, 0.50}, glow));
+                Rgb c = Add(Scale({0.46, 0.50, 0.58}, core), Scale({0.20, 0.27, 0.50}, glow));
+                // Held below white where the strands cross: burning darkens with brightness.
+                const double brightest = std::max({c.r, c.g, c.b});
+                c = Scale(c, brightest > 0.8 ? 0.8 / brightest : 1.0);
                 field.At(frame * 32 + x, y) = Scale(c, across);
             }
         }

@@ -43,6 +43,13 @@ struct FaultRule {
     int times = 1;
 };
 
+// From the trigger on, every box left without a scripted answer takes `answer` where it is one of
+// its buttons (the latest due rule wins).
+struct StandingAnswer {
+    Trigger when;
+    BoxAnswer answer = BoxAnswer::Ok;
+};
+
 // Objects of `kind` ("surfaces", "device", "sound") are lost once the trigger is met.
 struct ScheduledLoss {
     std::string kind;
@@ -62,14 +69,20 @@ struct HeadlessConfig {
     int64_t wallClockStart = DefaultWallClockStart;
 
     std::vector<ScriptedEvent> events;
-    std::vector<BoxAnswer> boxAnswers;  // in order; once used up, each box takes its default button
-    std::string boxLogPath;             // empty: the log is kept in memory only
+    std::vector<BoxAnswer> boxAnswers;            // in order; once used up, each box takes its default button
+    std::vector<StandingAnswer> standingAnswers;  // for the boxes after the ordered answers
+    std::string boxLogPath;                       // empty: the log is kept in memory only
 
     std::string captureDirectory = ".";  // where frame_NNNNN.bmp files go
     std::set<int> captureFrames;         // frame numbers (the first Present is frame 1)
     bool captureEveryFrame = false;
 
     std::string audioWavPath;  // empty: the audio is kept in memory only
+    bool keepAudio = true;     // false: the stream is pulled on the clock and its samples dropped
+
+    // Empty: none. Otherwise "MINUTES KILOBYTES" lines: the process's resident memory at the start
+    // and once each virtual minute.
+    std::string memoryLogPath;
 
     std::vector<FaultRule> faults;
     std::vector<ScheduledLoss> losses;
@@ -164,12 +177,21 @@ class HeadlessHost : public Host {
     void CaptureIfWanted(int frameNumber, const CapturedFrame& frame);
     void AppendBoxLog(const std::string& line);
     void WriteAudioFile();
+    void ClockMoved();
+    void OrderScheduledEvents();
+    void LogResidentMemory(int64_t minute);
 
     HeadlessConfig config;
     int64_t ticks = 0;
 
-    std::vector<ScriptedEvent> scheduled;  // not yet due, in script order
-    std::deque<Event> ready;               // due, waiting for PollEvent
+    // The script's events, and their positions ordered by when they are due (time and frame apart),
+    // so that a poll looks only at the next ones: a soak script holds tens of thousands.
+    std::vector<ScriptedEvent> scheduled;
+    std::vector<size_t> byMilliseconds;
+    std::vector<size_t> byFrame;
+    size_t nextByMilliseconds = 0;
+    size_t nextByFrame = 0;
+    std::deque<Event> ready;  // due, waiting for PollEvent
     bool keysDown[256] = {};
     bool buttonsDown[4] = {};
     int mouseX = 0;
@@ -192,6 +214,9 @@ class HeadlessHost : public Host {
     int64_t audioFramesPulled = 0;
     bool pullingAudio = false;
     std::vector<int16_t> audioSamples;
+    std::vector<int16_t> droppedAudio;  // where the samples go when they are not kept
+
+    int64_t nextMemoryLogTicks = 0;  // 0: no memory log
 
     std::map<std::string, int, std::less<>> callCounts;
     std::vector<bool> lossTaken;
