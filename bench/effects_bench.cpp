@@ -78,17 +78,28 @@ BENCHMARK(BM_PresetLabSwapOnNoise)->Arg(32)->Unit(benchmark::kMillisecond);
 EFFECT_BENCHMARK(BlurRadius1, image.Blur(1.0f));
 EFFECT_BENCHMARK(BlurRadius3, image.Blur(3.0f));
 
-void BM_CopyTo(benchmark::State& state) {
+// From the picture into a second image of the same size (with alpha on the 32-bit screen).
+void RunTransfer(benchmark::State& state, void (ImageQ::*transfer)(ImageQ*)) {
     Picture picture(static_cast<int>(state.range(0)));
     ImageQ target;
     target.Create(kSide, kSide, state.range(0) == 32);
     for (auto _ : state) {
-        picture.image.CopyTo(&target);
+        (picture.image.*transfer)(&target);
     }
     target.Destroy();
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    state.SetLabel(state.range(0) == 32 ? "32-bit" : "16-bit");
+}
+
+void BM_CopyTo(benchmark::State& state) {
+    RunTransfer(state, &ImageQ::CopyTo);
 }
 BENCHMARK(BM_CopyTo)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyAsAlpha(benchmark::State& state) {
+    RunTransfer(state, &ImageQ::ApplyAsAlpha);
+}
+BENCHMARK(BM_ApplyAsAlpha)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
