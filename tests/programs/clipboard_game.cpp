@@ -20,8 +20,8 @@ void GameInit() {
         width = 1024;
         height = 768;
     }
-    Tesmar.Initialize("Clipboard Game", VIDEO_32BIT | VIDEO_WINDOWED | RUN_NOCONFIRMQUIT | RUN_BACKGROUND, width,
-                      height, 30);
+    Tesmar.Initialize("Clipboard Game", VIDEO_32BIT | VIDEO_WINDOWED | RUN_NOCONFIRMQUIT | RUN_BACKGROUND,
+                      width, height, 30);
 }
 
 void GameRun() {}

@@ -117,18 +117,21 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
     std::string OnDisplay(const std::string& command) const { return "DISPLAY=" + display + " " + command; }
 
     void StartGame(const std::string& size) {
-        game = Spawn("cd '" + folder.string() + "' && " +
-                     OnDisplay("TESMAR_HOST=sdl SDL_AUDIODRIVER=dummy CLIPBOARD_GAME_SIZE=" + size + " '" +
-                               CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
+        game =
+            Spawn("cd '" + folder.string() + "' && " +
+                  OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLIPBOARD_GAME_SIZE=" +
+                            size + " '" + CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
         ASSERT_TRUE(WaitFor(
-            [&] { return !Output(OnDisplay("xdotool search --name 'Clipboard Game' 2>/dev/null")).empty(); }, 20s))
+            [&] { return !Output(OnDisplay("xdotool search --name 'Clipboard Game' 2>/dev/null")).empty(); },
+            20s))
             << "the game's window did not appear";
     }
 
     void PressPrintScreen() {
         fs::remove(folder / "screenshot.bmp");
         std::system(
-            OnDisplay("xdotool search --name 'Clipboard Game' windowfocus --sync key --clearmodifiers Print").c_str());
+            OnDisplay("xdotool search --name 'Clipboard Game' windowfocus --sync key --clearmodifiers Print")
+                .c_str());
         ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "screenshot.bmp"); }, 10s))
             << "Print Screen wrote no screenshot";
     }
@@ -139,8 +142,8 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
 
     std::vector<uint8_t> Paste(const char* type) const {
         const fs::path file = folder / "pasted";
-        std::system(OnDisplay("xclip -selection clipboard -t " + std::string(type) + " -o > '" + file.string() +
-                              "' 2>/dev/null")
+        std::system(OnDisplay("xclip -selection clipboard -t " + std::string(type) + " -o > '" +
+                              file.string() + "' 2>/dev/null")
                         .c_str());
         return ReadBytes(file);
     }
@@ -160,7 +163,8 @@ void ExpectGamePicture(const std::vector<uint32_t>& pixels, int width, int heigh
     int wrong = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (pixels[static_cast<size_t>(y) * width + x] != clipboard_game::ColourAt(x, y) && ++wrong <= 3) {
+            if (pixels[static_cast<size_t>(y) * width + x] != clipboard_game::ColourAt(x, y) &&
+                ++wrong <= 3) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
                               << pixels[static_cast<size_t>(y) * width + x] << ", not "
                               << clipboard_game::ColourAt(x, y);
@@ -172,7 +176,8 @@ void ExpectGamePicture(const std::vector<uint32_t>& pixels, int width, int heigh
 
 std::vector<uint32_t> DecodePng(const std::vector<uint8_t>& png, int& width, int& height) {
     int channels = 0;
-    stbi_uc* rgb = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 3);
+    stbi_uc* rgb =
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 3);
     std::vector<uint32_t> pixels;
     if (rgb == nullptr) {
         width = height = 0;
@@ -189,8 +194,8 @@ TEST_P(DesktopClipboard, OtherProgramsPasteTheBackBufferAsPngAndBmp) {
     const bool large = std::string(GetParam()) == "large";
     const int width = large ? 1024 : 320;
     const int height = large ? 768 : 240;
-    StartGame(GetParam());
-    PressPrintScreen();
+    ASSERT_NO_FATAL_FAILURE(StartGame(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(PressPrintScreen());
     ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 10s))
         << "the clipboard offers: " << Targets();
     const std::string targets = Targets();
@@ -210,17 +215,18 @@ TEST_P(DesktopClipboard, OtherProgramsPasteTheBackBufferAsPngAndBmp) {
 }
 
 TEST_P(DesktopClipboard, AnotherProgramTakingTheClipboardLeavesTheGameUnharmed) {
-    StartGame(GetParam());
-    PressPrintScreen();
+    ASSERT_NO_FATAL_FAILURE(StartGame(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(PressPrintScreen());
     ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 10s));
     // xclip serves its text, in the foreground so that the test can end it, until the game takes the
     // clipboard back.
-    textOwner = Spawn("echo pasted text | " + OnDisplay("xclip -selection clipboard -i -quiet > /dev/null 2>&1"));
+    textOwner =
+        Spawn("echo pasted text | " + OnDisplay("xclip -selection clipboard -i -quiet > /dev/null 2>&1"));
     ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") == std::string::npos; }, 10s));
     EXPECT_EQ(Output(OnDisplay("xclip -selection clipboard -o 2>/dev/null")), "pasted text\n");
     EXPECT_TRUE(IsRunning(game));
 
-    PressPrintScreen();  // and the game takes it back with its next picture
+    ASSERT_NO_FATAL_FAILURE(PressPrintScreen());  // and the game takes it back with its next picture
     EXPECT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 10s));
     EXPECT_TRUE(IsRunning(game));
 }

@@ -174,10 +174,11 @@ TEST_F(Screenshot, PrintScreenWritesTheBackBufferToTheFileAndTheClipboardAndASec
     EXPECT_FALSE(win32_internal::IsClipboardOpen());
     // No other program can paste from the headless host's clipboard: the log says so, once.
     const std::vector<std::string> log = Log();
-    EXPECT_EQ(std::count(log.begin(), log.end(),
-                         "Clipboard: the picture stays inside this program; there is no desktop clipboard (X11) "
-                         "to share it with other programs."),
-              1);
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(),
+                   "Clipboard: the picture stays inside this program; there is no desktop clipboard (X11) "
+                   "to share it with other programs."),
+        1);
 
     int bmpFiles = 0;
     for (const auto& entry : fs::directory_iterator(directory)) {

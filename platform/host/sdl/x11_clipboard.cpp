@@ -273,7 +273,8 @@ struct X11Clipboard::Connection {
         return true;
     }
 
-    void StartIncrementalTransfer(Window requestor, Atom property, Atom target, std::shared_ptr<const Bytes> data) {
+    void StartIncrementalTransfer(Window requestor, Atom property, Atom target,
+                                  std::shared_ptr<const Bytes> data) {
         XSelectInput(display, requestor, PropertyChangeMask);
         const long size = static_cast<long>(data->size());
         XChangeProperty(display, requestor, property, incr, 32, PropModeReplace,
