@@ -14,7 +14,10 @@
 namespace puzzle_run {
 namespace {
 
+using captured_frame::Blue;
 using captured_frame::Bmp;
+using captured_frame::Green;
+using captured_frame::Red;
 
 // The script's frame at which the game draws after its first cycle, found once per test program.
 int firstGameFrame = 0;
@@ -22,16 +25,6 @@ int firstGameFrame = 0;
 const char* const Desktop =
     "desktop 1280 1024 16 60\n"
     "answer No\n";  // "Do you want to play this game in fullscreen mode?"
-
-int Red(uint32_t pixel) {
-    return static_cast<int>(pixel >> 16 & 0xFF);
-}
-int Green(uint32_t pixel) {
-    return static_cast<int>(pixel >> 8 & 0xFF);
-}
-int Blue(uint32_t pixel) {
-    return static_cast<int>(pixel & 0xFF);
-}
 
 // The frame that shows the game after `cycle` cycles.
 int FrameOfCycle(int cycle) {
