@@ -18,11 +18,12 @@ namespace {
 
 // Cairo draws through pixman, which picks SIMD code for the processor as it loads; those paths round
 // differently, so the same drawing would come out in other bytes on another machine. With every
-// SIMD path turned off pixman runs its plain C code, the same everywhere. Pixman reads
+// SIMD path turned off pixman runs its C code (its fast paths included: only they fill solid
+// boxes), the same everywhere. Pixman reads
 // PIXMAN_DISABLE only while loading, so the maker starts itself once more with it set; pixman then
 // names each path it turns off on the standard output, which the second start keeps quiet.
 constexpr const char* kPlainPixman =
-    "fast mmx sse2 ssse3 avx2 wholeops arm-simd arm-neon arm-iwmmxt vmx mips-dspr2 loongson-mmi";
+    "mmx sse2 ssse3 avx2 arm-simd arm-neon arm-iwmmxt vmx mips-dspr2 loongson-mmi";
 constexpr const char* kSavedOutput = "TESMAR_MEDIA_STDOUT";
 
 bool PixmanIsPlain() {

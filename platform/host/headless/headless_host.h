@@ -156,7 +156,7 @@ class HeadlessHost : public Host {
 
     const std::vector<std::string>& BoxLog() const { return boxLog; }
     int PresentedFrames() const { return presentedFrames; }
-    const std::optional<CapturedFrame>& LastFrame() const { return lastFrame; }
+    const std::optional<CapturedFrame>& LastFrame() const;
     // The last picture put on the clipboard, and how many were put there.
     const std::optional<CapturedFrame>& ClipboardImage() const { return clipboardImage; }
     int ClipboardImageCount() const { return clipboardImages; }
@@ -174,6 +174,8 @@ class HeadlessHost : public Host {
     void ReleaseDueEvents();
     void ApplyToInputState(Event& event);
     void CaptureIfWanted(int frameNumber, const CapturedFrame& frame);
+    void KeepPicture(const PixelView& clientArea);
+    static CapturedFrame Converted(const PixelView& picture);
     void AppendBoxLog(const std::string& line);
     void WriteAudioFile();
     void ClockMoved();
@@ -203,7 +205,12 @@ class HeadlessHost : public Host {
     WindowSpec shownWindow;
     bool cursorVisible = true;
     int presentedFrames = 0;
-    std::optional<CapturedFrame> lastFrame;
+    // The last presented picture, converted only when it is asked for or captured: converting every
+    // frame would cost a long run more than its drawing does.
+    mutable std::optional<CapturedFrame> lastFrame;
+    mutable bool lastFrameStale = false;
+    std::vector<uint8_t> lastPictureBytes;  // rows packed, in the picture's own format
+    PixelView lastPicture;
     std::optional<CapturedFrame> clipboardImage;
     int clipboardImages = 0;
 

@@ -280,7 +280,8 @@ class SdlHost : public Host {
     }
 
     void WarpMouse(int x, int y) override {
-        if (window == nullptr) {
+        // Only the window with the focus may move the pointer: the player may be working elsewhere.
+        if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) {
             return;
         }
         int windowX = x, windowY = y;
