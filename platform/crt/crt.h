@@ -16,6 +16,12 @@ inline constexpr int RandMax = 32767;
 int rand();
 void srand(unsigned int seed);
 
+// Notices of the platform's own for the program's user (what the desktop could not do for it) go to
+// the program's log once it names one, and to the standard error stream before that.
+using NoticeSink = void (*)(const char* line);
+void SetNoticeSink(NoticeSink sink);
+void Notice(const char* line);
+
 // clock() counts wall-clock milliseconds, ClocksPerSecond of them a second.
 inline constexpr long ClocksPerSecond = 1000;
 long clock();
