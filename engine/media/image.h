@@ -80,6 +80,8 @@ class ImageQ {
     void SetChannel(int channel, int value);
     void AddNoise(int amount);
     void AddNoise(int amountR, int amountG, int amountB, int amountA);
+    void Blur(float radius);
+    void Blur(float radiusR, float radiusG, float radiusB, float radiusA);
 
     // Hue changes through Lab colour, and the twenty ready recolourings.
     void LabEffect(int sourceA, int sourceB, float multiplierA, float multiplierB, float mixA, float mixB,
@@ -96,6 +98,7 @@ class ImageQ {
     void ApplyAsAlpha(ImageQ* target);
     bool SetPixel(int x, int y, int r, int g, int b, int a);
     bool GetPixel(int x, int y, int* r, int* g, int* b, int* a);
+    void DrawInto(ImageQ* target, float angle, float scale);
 
     IDirectDrawSurface7* surface = nullptr;
     int32_t surfaceKind = 0;

@@ -1,6 +1,6 @@
-// Image files by extension: BMP read through LoadImageA and written from the surface's pixels,
-// other pictures read through OleLoadPicture; every loaded bitmap is converted into the image's
-// pixel copy by one converter and then prepared.
+// Image files by extension: TIFF through the engine's own reader and writer, BMP read through LoadImageA and
+// written from the surface's pixels, other pictures read through OleLoadPicture; every loaded bitmap is
+// converted into the image's pixel copy by one converter and then prepared.
 #include "engine/media/image_files.h"
 
 #include <strings.h>
@@ -54,11 +54,16 @@ bool ImageExt::Load(const char* filePath, ImageQ* target, uint32_t opts) {
     }
     const char* ext = ExtensionOf(filePath);
     bool ok = false;
-    // TIFF files have no reader of their own yet: they take the path of a TIFF the reader refuses.
-    if (ExtensionIs(ext, ".BMP") || ExtensionIs(ext, ".DIB")) {
-        ok = LoadBmp(filePath, target);
-    } else {
-        ok = LoadPicture(filePath, target);
+    if (ExtensionIs(ext, ".TIFF") || ExtensionIs(ext, ".TIF")) {
+        ok = LoadTiff(filePath, target);
+    }
+    // A TIFF the reader refused goes on to the picture loader, as every other picture does.
+    if (!ok) {
+        if (ExtensionIs(ext, ".BMP") || ExtensionIs(ext, ".DIB")) {
+            ok = LoadBmp(filePath, target);
+        } else {
+            ok = LoadPicture(filePath, target);
+        }
     }
     if (!ok) {
         target->Size(64, 64, IMG_HIGHCOLOR);
@@ -259,8 +264,7 @@ bool ImageExt::FromBitmap(HBITMAP bitmap) {
 bool ImageExt::Save(const char* filePath, ImageQ* source) {
     const char* ext = ExtensionOf(filePath);
     if (ExtensionIs(ext, ".TIF") || ExtensionIs(ext, ".TIFF")) {
-        DebugOutput.WriteLine("ImageExt::Save: TIFF writing is not available in this build");
-        return false;
+        return SaveTiff(filePath, source);
     }
     IDirectDrawSurface7* surface;
     if (source == VIEWPORT) {

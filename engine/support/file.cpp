@@ -139,6 +139,18 @@ int File::Open(const char* filePath, int32_t openFlags) {
     return FILE_STATUS_OK;
 }
 
+int File::OpenMemory(const void* data, int size) {
+    Close();
+    path[0] = '\0';
+    flags = FILE_RANDOM | FILE_READ;
+    stream = crt::OpenMemoryStream(data, ByteCount(size));
+    if (stream == nullptr) {
+        flags |= FILE_NOTOPEN;
+        return FILE_STATUS_FAILED;
+    }
+    return FILE_STATUS_OK;
+}
+
 bool File::Exists(const char* filePath) {
     FILE* probe = crt::fopen(filePath, "rt");
     if (probe == nullptr) {

@@ -40,6 +40,9 @@ class File {
     File& operator=(const File&) = delete;
 
     int Open(const char* path, int32_t openFlags);
+    // Opens `size` bytes at `data` (kept by the caller while the File is open) as a file opened with
+    // FILE_RANDOM | FILE_READ, its path empty: every transfer, seek and tell works as on that file.
+    int OpenMemory(const void* data, int size);
     // True when the path opens for reading; the object is not touched.
     static bool Exists(const char* path);
     // Removes the file when it exists; the file system's result, or -1 when it does not exist.

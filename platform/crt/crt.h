@@ -16,6 +16,12 @@ inline constexpr int RandMax = 32767;
 int rand();
 void srand(unsigned int seed);
 
+// Notices of the platform's own for the program's user (what the desktop could not do for it) go to
+// the program's log once it names one, and to the standard error stream before that.
+using NoticeSink = void (*)(const char* line);
+void SetNoticeSink(NoticeSink sink);
+void Notice(const char* line);
+
 // clock() counts wall-clock milliseconds, ClocksPerSecond of them a second.
 inline constexpr long ClocksPerSecond = 1000;
 long clock();
@@ -35,5 +41,9 @@ int remove(const char* windowsName);
 // a file written under a temporary name can take its final name without a race). 0 on success, -1
 // when the old name is missing, the new one exists or the file system refuses.
 int rename(const char* oldWindowsName, const char* newWindowsName);
+
+// A read-only stream over `size` bytes at `data` (which must outlive it), with seeks and tells as on a
+// file; null when none can be made. Closed with fclose.
+FILE* OpenMemoryStream(const void* data, size_t size);
 
 }  // namespace crt

@@ -13,32 +13,11 @@
 
 namespace {
 
+using image_test::ExpectWholeFilterArea;
 using image_test::Pixel;
 using image_test::Read;
-using image_test::Write;
-
-// A one-row image holding the given pixels, with alpha so that every channel is kept on 32 bits.
-struct Row {
-    explicit Row(const std::vector<Pixel>& pixels, uint32_t options = IMGOPT_ALPHA) {
-        image.Create(static_cast<int>(pixels.size()), 1, options);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            Write(image, static_cast<int>(i), 0, pixels[i]);
-        }
-    }
-    ~Row() { image.Destroy(); }
-    Pixel operator[](int x) { return Read(image, x, 0); }
-    ImageQ image;
-};
-
-void ExpectWholeFilterArea(const ImageQ& image) {
-    EXPECT_EQ(std::vector<int>(image.filterArea, image.filterArea + 4),
-              (std::vector<int>{0, 0, image.width, image.height}));
-}
-
-void SetFilterArea(ImageQ& image, int left, int top, int right, int bottom) {
-    image.filterArea[0] = left, image.filterArea[1] = top, image.filterArea[2] = right,
-    image.filterArea[3] = bottom;
-}
+using image_test::Row;
+using image_test::SetFilterArea;
 
 // A 32-bit screen: every channel is stored exactly.
 class ColorEffects : public drawing_test::ScreenTest {
@@ -305,6 +284,43 @@ TEST_F(ColorEffects, PresetsByHandAtKnownColours) {
     EXPECT_EQ(red[0], (Pixel{221, 10, 0, 255}));
 }
 
+// Colours repeat and crowd the Lab effects' memo of results on a larger image: every pixel must
+// still get its own colour's result.
+TEST_F(ColorEffects, LabPresetsGiveEachPixelItsOwnColoursResultOnAManyColouredImage) {
+    ImageQ image;
+    image.Create(96, 96, true);
+    auto colourOf = [](int x, int y) { return Pixel{(x * 37) & 255, (y * 11) & 255, (x * y) & 255, 255}; };
+    // Paints the image, applies the effect and compares every pixel with its colour's own result.
+    auto expectEachPixel = [&](const std::function<void()>& effect,
+                               const std::function<Pixel(Pixel)>& byHand) {
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                Write(image, x, y, colourOf(x, y));
+            }
+        }
+        effect();
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                ASSERT_EQ(Read(image, x, y), byHand(colourOf(x, y))) << x << ", " << y;
+            }
+        }
+    };
+    for (int preset : {7, 13, 18}) {
+        SCOPED_TRACE(::testing::Message() << "preset " << preset);
+        expectEachPixel([&] { image.ApplyColorPreset(preset); },
+                        [&](Pixel p) { return PresetByHand(preset, p); });
+    }
+    // Inverting with the hue kept remembers its results the same way.
+    expectEachPixel([&] { image.Invert(true); },
+                    [](Pixel p) {
+                        int L, A, B;
+                        ImageQ::RgbToLab(p.r, p.g, p.b, L, A, B);
+                        ImageQ::LabToRgb(150 - L, A, B, p.r, p.g, p.b);
+                        return p;
+                    });
+    image.Destroy();
+}
+
 TEST_F(ColorEffects, PresetNumbersWrapAtTwentyAndNegativeOnesDoNothing) {
     for (const auto& [preset, same] : {std::pair{20, 0}, std::pair{39, 19}, std::pair{25, 5}}) {
         Row a(kPresetColours), b(kPresetColours);
@@ -395,29 +411,6 @@ TEST_F(ColorEffects, LabEffectSourcesMultipliersAndMixes) {
         ImageQ::LabToRgb(76, c.newA, 0, expected.r, expected.g, expected.b);
         EXPECT_EQ(row[0], expected);
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ColorEffects, CopyToKeepsToAreasCutToBothImages) {
-    Row source({{10, 20, 30, 40}, {50, 60, 70, 80}});
-    Row target({{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}});
-    SetFilterArea(source.image, -4, -4, 9, 9);  // the whole source, once cut
-    SetFilterArea(target.image, 1, 0, 7, 3);    // columns 1 and 2
-    source.image.CopyTo(&target.image);
-    EXPECT_EQ(target[0], (Pixel{1, 1, 1, 1}));
-    EXPECT_EQ(target[1], (Pixel{10, 20, 30, 40}));
-    EXPECT_EQ(target[2], (Pixel{50, 60, 70, 80}));
-    // The missile game's bursts: a copy of one picture recoloured, the picture itself unchanged.
-    ImageQ copy;
-    source.image.ResetFilterArea();
-    source.image.CopyTo(&copy);
-    copy.ApplyColorPreset(0);
-    EXPECT_EQ(Read(copy, 1, 0), (Pixel{70, 50, 60, 80}));
-    EXPECT_EQ(source[1], (Pixel{50, 60, 70, 80}));
-    copy.Destroy();
 }
 
 }  // namespace

@@ -10,14 +10,10 @@
 
 namespace {
 
+using image_test::ExpectWholeFilterArea;
 using image_test::Pixel;
 using image_test::Read;
 using image_test::Write;
-
-void ExpectWholeFilterArea(const ImageQ& image) {
-    EXPECT_EQ(std::vector<int>(image.filterArea, image.filterArea + 4),
-              (std::vector<int>{0, 0, image.width, image.height}));
-}
 
 // A 32-bit screen: images with alpha keep every channel exactly.
 class ImageEffects : public drawing_test::ScreenTest {

@@ -161,7 +161,9 @@ TEST(HeadlessScript, NamesTheLineOfEachFault) {
 TEST(HeadlessInput, EventsComeWhenDueAndChangeTheLiveState) {
     std::string error;
     std::optional<HeadlessConfig> config = host::ParseHeadlessScript(
-        "at 10 key-down SPACE\nat 20 key-up SPACE\nframe 2 mouse-move 5 6\nat 0 mouse-move 1 1\n", error);
+        "at 10 key-down SPACE\nat 20 key-up SPACE\nframe 2 mouse-move 5 6\nat 0 mouse-move 1 1\n"
+        "frame 3 mouse-move 9 9 -30 40\n",
+        error);
     ASSERT_TRUE(config) << error;
     HeadlessHost host(*config);
     std::optional<host::Event> first = host.PollEvent();
@@ -191,6 +193,13 @@ TEST(HeadlessInput, EventsComeWhenDueAndChangeTheLiveState) {
     host.MousePosition(x, y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
+
+    // A raw movement given with the move stands, whatever the pointer's step.
+    host.Present(view);
+    const std::optional<host::Event> raw = host.PollEvent();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->dx, -30);
+    EXPECT_EQ(raw->dy, 40);
 }
 
 TEST(HeadlessBoxes, AnswersInOrderThenDefaultsAndLogsEveryBox) {
@@ -216,6 +225,24 @@ TEST(HeadlessBoxes, AnswersInOrderThenDefaultsAndLogsEveryBox) {
               "answer=No");
     EXPECT_EQ(ReadFile(directory / "boxes.txt"), host.BoxLog()[0] + "\n" + host.BoxLog()[1] + "\n" +
                                                      host.BoxLog()[2] + "\n" + host.BoxLog()[3] + "\n");
+}
+
+TEST(HeadlessBoxes, StandingAnswersTakeOverOnceTheOrderedOnesAreUsedAndFollowTheClock) {
+    std::string error;
+    const std::optional<HeadlessConfig> config = host::ParseHeadlessScript(
+        "answer No\nanswer-rest No\nat 5000 answer-rest Yes\nat 9000 answer-rest Retry\n", error);
+    ASSERT_TRUE(config) << error;
+    HeadlessHost host(*config);
+    const host::BoxRequest exit{"Game", "Exit?", BoxButtons::YesNo, host::BoxIcon::Question, 0};
+    const host::BoxRequest notice{"Notice", "Over", BoxButtons::Ok, host::BoxIcon::Information, 0};
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::No);  // the ordered answer
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::No);  // the standing one, not the default Yes
+    EXPECT_EQ(host.ShowMessageBox(notice), BoxAnswer::Ok);
+    host.Sleep(5000);
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::Yes);
+    host.Sleep(4000);
+    // Retry is none of the buttons: the default.
+    EXPECT_EQ(host.ShowMessageBox(exit), BoxAnswer::Yes);
 }
 
 TEST(HeadlessFaults, FailTheNthCallsAndTakeLossesOnce) {
@@ -333,6 +360,51 @@ TEST(HeadlessAudio, PullsTheStreamOnTheVirtualClockIntoMemoryAndWav) {
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(static_cast<uint8_t>(wav[46]), 1);  // the second sample, little-endian
+}
+
+TEST(HeadlessAudio, DiscardedAudioIsStillPulledOnTheClockButNotKept) {
+    std::string error;
+    const std::optional<HeadlessConfig> config = host::ParseHeadlessScript("audio-discard\n", error);
+    ASSERT_TRUE(config) << error;
+    HeadlessHost host(*config);
+    int64_t framesAsked = 0;
+    ASSERT_TRUE(host.OpenAudio(22050, [&framesAsked](int16_t* samples, int frames) {
+        std::fill(samples, samples + frames * 2, int16_t{7});
+        framesAsked += frames;
+    }));
+    host.Sleep(2000);
+    EXPECT_EQ(framesAsked, 2 * 22050);
+    EXPECT_TRUE(host.AudioSamples().empty());
+}
+
+// One line at the start and one each time the virtual clock passes a whole minute, whether it
+// moves by sleeping or by reads of the counter; each with a plausible resident size.
+TEST(HeadlessMemoryLog, WritesTheResidentSizeOncePerVirtualMinute) {
+    const fs::path directory = TestDirectory();
+    const fs::path log = directory / "memory.txt";
+    std::string error;
+    std::optional<HeadlessConfig> config =
+        host::ParseHeadlessScript("memory-log " + log.string() + "\n", error);
+    ASSERT_TRUE(config) << error;
+    config->ticksPerRead = 1'000'000;  // a second a read
+    {
+        HeadlessHost host(*config);
+        host.Sleep(59'999);
+        host.Sleep(1);
+        host.Sleep(30'000);
+        host.Sleep(150'000);  // passes minutes 2 and 3 at once: one line, at minute 4
+        for (int i = 0; i < 60; ++i) {
+            host.CounterNow();
+        }
+    }
+    std::ifstream in(log);
+    std::vector<int64_t> minutes;
+    for (int64_t minute = 0, kilobytes = 0; in >> minute >> kilobytes;) {
+        minutes.push_back(minute);
+        EXPECT_GT(kilobytes, 100) << "minute " << minute;
+        EXPECT_LT(kilobytes, 64 * 1024 * 1024) << "minute " << minute;
+    }
+    EXPECT_EQ(minutes, (std::vector<int64_t>{0, 1, 4, 5}));
 }
 
 }  // namespace

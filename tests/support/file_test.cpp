@@ -176,9 +176,8 @@ TEST_F(FileTest, TransfersRoundTripAndCountTheBytesWritten) {
     EXPECT_STREQ(line, "");
 }
 
-TEST_F(FileTest, ShortReadsAndTheEnd) {
-    WriteText(directory / Name, "wxyz");
-    File in(Name, FILE_READ | FILE_RANDOM);
+// Short reads, the end and seeks on a File holding the four bytes "wxyz".
+void ExpectShortReadsOfFourBytes(File& in) {
     in.Seek(2);
     EXPECT_EQ(in.Tell(), 2);
     unsigned char buffer[4] = {9, 9, 9, 9};
@@ -201,6 +200,29 @@ TEST_F(FileTest, ShortReadsAndTheEnd) {
     in.Seek(-1);
     EXPECT_EQ(in.Tell(), 0);
     EXPECT_EQ(in.IsEof(), 0);
+}
+
+TEST_F(FileTest, ShortReadsAndTheEnd) {
+    WriteText(directory / Name, "wxyz");
+    File in(Name, FILE_READ | FILE_RANDOM);
+    ExpectShortReadsOfFourBytes(in);
+}
+
+TEST_F(FileTest, BytesInMemoryReadAsTheSameFileWould) {
+    const char bytes[] = {'w', 'x', 'y', 'z'};
+    File in;
+    ASSERT_EQ(in.OpenMemory(bytes, 4), FILE_STATUS_OK);
+    EXPECT_EQ(in.GetFlags(), FILE_RANDOM | FILE_READ);
+    EXPECT_STREQ(in.GetPath(), "");
+    ExpectShortReadsOfFourBytes(in);
+    EXPECT_EQ(in.WriteBytes(1, "a"), FILE_STATUS_NOTWRITE);
+    EXPECT_EQ(in.Close().GetFlags(), FILE_NOTOPEN);
+
+    ASSERT_EQ(in.OpenMemory(nullptr, 0), FILE_STATUS_OK);
+    char c;
+    EXPECT_NE(in.ReadBytes(1, &c), FILE_STATUS_OK);
+    in.Seek(-2);
+    EXPECT_EQ(in.Tell(), 0);
 }
 
 TEST_F(FileTest, TransfersAgainstTheOpenAccessReportAfterTheStreamCall) {

@@ -27,9 +27,9 @@ struct PieceStyle {
 
 // Eight hues far apart, each with its own outline.
 const PieceStyle kPieces[8] = {
-    {{0.92, 0.16, 0.14}, 0},  // red ball
-    {{1.00, 0.55, 0.08}, 1},  // orange block
-    {{0.98, 0.88, 0.12}, 2},  // yellow star
+    {{0.90, 0.10, 0.16}, 0},  // red ball
+    {{1.00, 0.48, 0.04}, 1},  // orange block
+    {{1.00, 0.93, 0.18}, 2},  // yellow star
     {{0.20, 0.80, 0.22}, 3},  // green triangle
     {{0.10, 0.85, 0.90}, 4},  // cyan diamond
     {{0.20, 0.36, 0.98}, 5},  // blue hexagon
@@ -112,7 +112,7 @@ void Eyes(cairo_t* cr, double cx, double cy, int kind) {
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
         cairo_arc(cr, ex + look, ey + 1, 2.6, 0, 2 * kPi);
-        cairo_set_source_rgb(cr, 0.06, 0.05, 0.10);
+        cairo_set_source_rgb(cr, 0.10, 0.08, 0.14);
         cairo_fill(cr);
         cairo_arc(cr, ex + look - 1, ey - 0.3, 0.9, 0, 2 * kPi);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -183,7 +183,7 @@ void MakePieces(const MediaTree& tree) {
         PieceOutline(mask.cr(), kPieces[kind].shape, x + 32, y + 32);
         cairo_set_source_rgb(mask.cr(), 1, 1, 1);
         cairo_fill_preserve(mask.cr());
-        cairo_set_line_width(mask.cr(), 2.0);
+        cairo_set_line_width(mask.cr(), 4.0);  // as wide as the piece's rim
         cairo_set_line_join(mask.cr(), CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(mask.cr());
     }
@@ -253,7 +253,7 @@ void MakeStars(const MediaTree& tree) {
                 }
                 Rgb& p = field.At(px, py);
                 // The core turns white, the halo keeps the star's colour.
-                p = Add(p, Scale(Mix(s.color, {1, 1, 1}, std::min(1.0, light * 0.6)), light));
+                p = Add(p, Scale(Mix(s.color, {1, 1, 1}, std::min(1.0, light * light * 0.5)), light));
             }
         }
     }
@@ -297,7 +297,10 @@ void MakeZap(const MediaTree& tree) {
                 const double glow = std::exp(-d1 / 4.0) * 0.5 + std::exp(-d2 / 3.0) * 0.25;
                 // Fade to black at the frame's left and right edges.
                 const double across = std::pow(std::sin(kPi * px / 32.0), 1.5);
-                const Rgb c = Add(Scale({0.46, 0.50, 0.58}, core), Scale({0.20, 0.27, 0.50}, glow));
+                Rgb c = Add(Scale({0.46, 0.50, 0.58}, core), Scale({0.20, 0.27, 0.50}, glow));
+                // Held below white where the strands cross: burning darkens with brightness.
+                const double brightest = std::max({c.r, c.g, c.b});
+                c = Scale(c, brightest > 0.8 ? 0.8 / brightest : 1.0);
                 field.At(frame * 32 + x, y) = Scale(c, across);
             }
         }
@@ -319,27 +322,24 @@ double NoteHz(int midiKey) {
     return 440.0 * std::pow(2.0, (midiKey - 69) / 12.0);
 }
 
-// A falling three-note end: G, E flat, C, the last held and ringing out.
+// A falling three-note end: G, E flat, C, each a triangle with a quiet square an octave below, the
+// last held, sagging a little and ringing out.
 Samples GameOver() {
     Samples out;
     const int keys[] = {67, 63, 60};
     for (int i = 0; i < 3; ++i) {
-        const double start = i * 0.28;
-        const double length = i == 2 ? 1.3 : 0.45;
+        const bool last = i == 2;
         for (int octave = 0; octave < 2; ++octave) {
-            ToneShape tone;
-            tone.start = start;
-            tone.length = length;
-            tone.fromHz = tone.toHz = NoteHz(keys[i] - 12 * octave) * (i == 2 ? 1.0 : 1.0);
-            tone.wave = octave == 0 ? Wave::Triangle : Wave::Square;
-            tone.amplitude = octave == 0 ? 0.5 : 0.12;
-            tone.envelope = {0.01, i == 2 ? 0.45 : 0.16, 0.05};
-            tone.vibratoHz = 5.5;
-            tone.vibratoDepth = i == 2 ? 0.006 : 0.0;
-            if (i == 2) {
-                tone.toHz = tone.fromHz * 0.97;  // the last note sags
-            }
-            AddTone(out, tone);
+            const double hz = NoteHz(keys[i] - 12 * octave);
+            AddTone(out, {.start = i * 0.28,
+                          .length = last ? 1.3 : 0.45,
+                          .fromHz = hz,
+                          .toHz = last ? hz * 0.97 : hz,
+                          .amplitude = octave == 0 ? 0.5 : 0.12,
+                          .wave = octave == 0 ? Wave::Triangle : Wave::Square,
+                          .envelope = {.attack = 0.01, .decay = last ? 0.45 : 0.16, .hold = 0.05},
+                          .vibratoHz = 5.5,
+                          .vibratoDepth = last ? 0.006 : 0.0});
         }
     }
     AddReverb(out, 0.35, 1.2);
@@ -347,25 +347,23 @@ Samples GameOver() {
     return out;
 }
 
-// A soft burst of breathy noise whose brightness falls away.
+// A soft burst of breathy noise whose brightness falls away, over a faint thump.
 Samples Poof() {
     Samples out;
     Random random(3);
-    NoiseShape burst;
-    burst.length = 0.45;
-    burst.fromCutoffHz = 3500;
-    burst.toCutoffHz = 300;
-    burst.highPassHz = 120;
-    burst.resonance = 0.9;
-    burst.envelope = {0.012, 0.09, 0.01};
-    AddNoise(out, burst, random);
-    ToneShape thump;
-    thump.length = 0.2;
-    thump.fromHz = 220;
-    thump.toHz = 90;
-    thump.amplitude = 0.25;
-    thump.envelope = {0.004, 0.05, 0};
-    AddTone(out, thump);
+    AddNoise(out,
+             {.length = 0.45,
+              .fromCutoffHz = 3500,
+              .toCutoffHz = 300,
+              .highPassHz = 120,
+              .resonance = 0.9,
+              .envelope = {.attack = 0.012, .decay = 0.09, .hold = 0.01}},
+             random);
+    AddTone(out, {.length = 0.2,
+                  .fromHz = 220,
+                  .toHz = 90,
+                  .amplitude = 0.25,
+                  .envelope = {.attack = 0.004, .decay = 0.05}});
     AddReverb(out, 0.2, 0.5);
     Finish(out);
     return out;
@@ -375,41 +373,39 @@ Samples Poof() {
 Samples Spin() {
     Samples out;
     Random random(7);
-    NoiseShape swish;
-    swish.length = 0.2;
-    swish.fromCutoffHz = 700;
-    swish.toCutoffHz = 6000;
-    swish.highPassHz = 400;
-    swish.resonance = 3.0;
-    swish.envelope = {0.05, 0.05, 0.04};
-    AddNoise(out, swish, random);
+    AddNoise(out,
+             {.length = 0.2,
+              .fromCutoffHz = 700,
+              .toCutoffHz = 6000,
+              .highPassHz = 400,
+              .resonance = 3.0,
+              .envelope = {.attack = 0.05, .decay = 0.05, .hold = 0.04}},
+             random);
     Finish(out);
     return out;
 }
 
-// A low wooden knock: a falling sine thud with a short click on top.
+// A low wooden knock: a falling sine thud and its overtone with a short click on top.
 Samples Stick() {
     Samples out;
     Random random(9);
-    ToneShape body;
-    body.length = 0.25;
-    body.fromHz = 180;
-    body.toHz = 70;
-    body.amplitude = 0.8;
-    body.envelope = {0.002, 0.05, 0};
-    AddTone(out, body);
-    ToneShape knock = body;
-    knock.fromHz = 420;
-    knock.toHz = 300;
-    knock.amplitude = 0.25;
-    knock.envelope = {0.001, 0.02, 0};
-    AddTone(out, knock);
-    NoiseShape click;
-    click.length = 0.03;
-    click.fromCutoffHz = click.toCutoffHz = 2500;
-    click.amplitude = 0.4;
-    click.envelope = {0.0005, 0.006, 0};
-    AddNoise(out, click, random);
+    AddTone(out, {.length = 0.25,
+                  .fromHz = 180,
+                  .toHz = 70,
+                  .amplitude = 0.8,
+                  .envelope = {.attack = 0.002, .decay = 0.05}});
+    AddTone(out, {.length = 0.25,
+                  .fromHz = 420,
+                  .toHz = 300,
+                  .amplitude = 0.25,
+                  .envelope = {.attack = 0.001, .decay = 0.02}});
+    AddNoise(out,
+             {.length = 0.03,
+              .amplitude = 0.4,
+              .fromCutoffHz = 2500,
+              .toCutoffHz = 2500,
+              .envelope = {.attack = 0.0005, .decay = 0.006}},
+             random);
     AddReverb(out, 0.12, 0.3);
     Finish(out);
     return out;

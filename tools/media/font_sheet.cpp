@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace media {
@@ -87,6 +88,11 @@ FT_GlyphSlot RenderNarrowed(FT_Face face, unsigned codePoint, int widthLimit) {
     throw std::runtime_error("a glyph does not fit its advance");
 }
 
+// Unhinted strokes cover few pixels fully; a gamma below 1 keeps thin glyphs as light as thick ones.
+uint8_t Brightened(uint8_t coverage) {
+    return static_cast<uint8_t>(std::lround(255.0 * std::pow(coverage / 255.0, 0.7)));
+}
+
 }  // namespace
 
 const FontCell* FontCells(int* count) {
@@ -113,8 +119,8 @@ Picture RenderFontSheet(const std::string& fontPath) {
                 continue;
             }
             for (int x = first; x <= last; ++x) {
-                const uint8_t v =
-                    bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + static_cast<unsigned>(x)];
+                const uint8_t v = Brightened(
+                    bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + static_cast<unsigned>(x)]);
                 uint8_t* p = sheet.At(cell.column * kCell + (x - first), cell.row * kCell + row);
                 p[0] = p[1] = p[2] = v;
             }

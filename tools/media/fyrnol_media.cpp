@@ -16,7 +16,7 @@ void MakePhoton(const MediaTree& tree) {
         for (int x = 0; x < 32; ++x) {
             const double r = std::hypot(x + 0.5 - 16, y + 0.5 - 16);
             const double core = std::exp(-r * r / 10.0);
-            const double halo = std::exp(-r / 4.0) * std::clamp((16 - r) / 4, 0.0, 1.0);
+            const double halo = std::exp(-r / 5.5) * std::clamp((16 - r) / 5, 0.0, 1.0);
             field.At(x, y) = Add(Scale({1, 1, 1}, core), Scale({0.35, 0.55, 1.0}, halo * 0.9));
         }
     }

@@ -1,8 +1,11 @@
 // The headless host's clock, desktop, scripted input, boxes, frames, audio and faults.
 #include "platform/host/headless/headless_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -20,6 +23,17 @@ bool IsValidKey(int key) {
 }
 bool IsValidButton(int button) {
     return button >= 0 && button < 4;
+}
+
+// The process's resident set from /proc/self/statm (its second field, in pages); 0 where unreadable.
+int64_t ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t sizePages = 0;
+    int64_t residentPages = 0;
+    if (!(statm >> sizePages >> residentPages)) {
+        return 0;
+    }
+    return residentPages * sysconf(_SC_PAGESIZE) / 1024;
 }
 
 void WriteLittleEndian(std::ofstream& out, uint32_t value, int bytes) {
@@ -54,6 +68,12 @@ HeadlessHost::HeadlessHost(HeadlessConfig configuration)
     if (!config.boxLogPath.empty()) {
         std::ofstream truncate(config.boxLogPath, std::ios::trunc);
     }
+    OrderScheduledEvents();
+    if (!config.memoryLogPath.empty()) {
+        std::ofstream truncate(config.memoryLogPath, std::ios::trunc);
+        LogResidentMemory(0);
+        nextMemoryLogTicks = 60 * config.counterFrequency;
+    }
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -68,6 +88,7 @@ int64_t HeadlessHost::CounterFrequency() {
 
 int64_t HeadlessHost::CounterNow() {
     ticks += config.ticksPerRead;
+    ClockMoved();
     return ticks;
 }
 
@@ -83,7 +104,23 @@ void HeadlessHost::Sleep(uint32_t milliseconds) {
 void HeadlessHost::AdvanceMilliseconds(int64_t milliseconds) {
     if (milliseconds > 0) {
         ticks += milliseconds * config.counterFrequency / 1000;
+        ClockMoved();
     }
+}
+
+// Called whenever the clock moved: a comparison, and the log line once a virtual minute has passed.
+void HeadlessHost::ClockMoved() {
+    if (nextMemoryLogTicks == 0 || ticks < nextMemoryLogTicks) {
+        return;
+    }
+    const int64_t ticksPerMinute = 60 * config.counterFrequency;
+    LogResidentMemory(ticks / ticksPerMinute);
+    nextMemoryLogTicks = (ticks / ticksPerMinute + 1) * ticksPerMinute;
+}
+
+void HeadlessHost::LogResidentMemory(int64_t minute) {
+    std::ofstream out(config.memoryLogPath, std::ios::app);
+    out << minute << ' ' << ResidentKilobytes() << '\n';
 }
 
 // ---- desktop and window ----
@@ -110,20 +147,55 @@ void HeadlessHost::HideWindow() {
 }
 
 void HeadlessHost::Present(const PixelView& clientArea) {
-    CapturedFrame frame;
-    frame.width = clientArea.width;
-    frame.height = clientArea.height;
-    frame.pixels = ConvertToXrgb(clientArea);
-    if (frame.pixels.empty()) {
-        frame.width = frame.height = 0;
-    }
     ++presentedFrames;
-    CaptureIfWanted(presentedFrames, frame);
-    lastFrame = std::move(frame);
+    if (config.captureEveryFrame || config.captureFrames.contains(presentedFrames)) {
+        lastFrame = Converted(clientArea);
+        lastFrameStale = false;
+        CaptureIfWanted(presentedFrames, *lastFrame);
+    } else {
+        KeepPicture(clientArea);
+    }
     PullAudio();
 }
 
-void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
+void HeadlessHost::KeepPicture(const PixelView& clientArea) {
+    lastPicture = clientArea;
+    lastFrameStale = true;
+    const int rowBytes = clientArea.width * clientArea.bitsPerPixel / 8;
+    if (clientArea.pixels == nullptr || rowBytes <= 0 || clientArea.height <= 0) {
+        lastPictureBytes.clear();
+        lastPicture.pixels = nullptr;
+        return;
+    }
+    lastPictureBytes.resize(static_cast<size_t>(rowBytes) * clientArea.height);
+    for (int y = 0; y < clientArea.height; ++y) {
+        std::memcpy(lastPictureBytes.data() + static_cast<size_t>(y) * rowBytes,
+                    clientArea.pixels + static_cast<ptrdiff_t>(y) * clientArea.pitch, rowBytes);
+    }
+    lastPicture.pixels = lastPictureBytes.data();
+    lastPicture.pitch = rowBytes;
+}
+
+CapturedFrame HeadlessHost::Converted(const PixelView& picture) {
+    CapturedFrame frame;
+    frame.width = picture.width;
+    frame.height = picture.height;
+    frame.pixels = ConvertToXrgb(picture);
+    if (frame.pixels.empty()) {
+        frame.width = frame.height = 0;
+    }
+    return frame;
+}
+
+const std::optional<CapturedFrame>& HeadlessHost::LastFrame() const {
+    if (lastFrameStale) {
+        lastFrame = Converted(lastPicture);
+        lastFrameStale = false;
+    }
+    return lastFrame;
+}
+
+bool HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     CapturedFrame image;
     image.width = picture.width;
     image.height = picture.height;
@@ -133,6 +205,7 @@ void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     }
     ++clipboardImages;
     clipboardImage = std::move(image);
+    return false;
 }
 
 void HeadlessHost::CaptureIfWanted(int frameNumber, const CapturedFrame& frame) {
@@ -156,18 +229,32 @@ bool HeadlessHost::IsDue(const Trigger& trigger) const {
     return ElapsedMilliseconds() >= trigger.value;
 }
 
+void HeadlessHost::OrderScheduledEvents() {
+    for (size_t i = 0; i < scheduled.size(); ++i) {
+        (scheduled[i].when.kind == Trigger::Kind::AtFrame ? byFrame : byMilliseconds).push_back(i);
+    }
+    const auto earlier = [this](size_t a, size_t b) {
+        return scheduled[a].when.value < scheduled[b].when.value;
+    };
+    std::stable_sort(byMilliseconds.begin(), byMilliseconds.end(), earlier);
+    std::stable_sort(byFrame.begin(), byFrame.end(), earlier);
+}
+
 // Due events change the live key and mouse state at once, as a real keyboard does whether or not
-// anybody reads its events yet.
+// anybody reads its events yet. Events that fall due together come in the script's order.
 void HeadlessHost::ReleaseDueEvents() {
-    for (auto it = scheduled.begin(); it != scheduled.end();) {
-        if (IsDue(it->when)) {
-            Event event = it->event;
-            ApplyToInputState(event);
-            ready.push_back(event);
-            it = scheduled.erase(it);
-        } else {
-            ++it;
+    std::vector<size_t> due;
+    for (auto [order, next] :
+         {std::pair{&byMilliseconds, &nextByMilliseconds}, std::pair{&byFrame, &nextByFrame}}) {
+        while (*next < order->size() && IsDue(scheduled[(*order)[*next]].when)) {
+            due.push_back((*order)[(*next)++]);
         }
+    }
+    std::sort(due.begin(), due.end());
+    for (size_t index : due) {
+        Event event = scheduled[index].event;
+        ApplyToInputState(event);
+        ready.push_back(event);
     }
 }
 
@@ -212,8 +299,10 @@ void HeadlessHost::ApplyToInputState(Event& event) {
 }
 
 void HeadlessHost::QueueEvent(const Event& event) {
-    scheduled.push_back({Trigger{Trigger::Kind::AtMilliseconds, 0}, event});
     ReleaseDueEvents();
+    Event now = event;
+    ApplyToInputState(now);
+    ready.push_back(now);
 }
 
 std::optional<Event> HeadlessHost::PollEvent() {
@@ -254,13 +343,26 @@ void HeadlessHost::SetCursorVisible(bool visible) {
 // ---- message boxes ----
 
 BoxAnswer HeadlessHost::ShowMessageBox(const BoxRequest& request) {
+    const std::vector<BoxAnswer> buttons = ButtonsOf(request.buttons);
+    const auto isButton = [&](BoxAnswer answer) {
+        return std::find(buttons.begin(), buttons.end(), answer) != buttons.end();
+    };
     BoxAnswer answer = DefaultAnswer(request);
     if (!pendingAnswers.empty()) {
         const BoxAnswer scripted = pendingAnswers.front();
         pendingAnswers.pop_front();
-        const std::vector<BoxAnswer> buttons = ButtonsOf(request.buttons);
-        if (std::find(buttons.begin(), buttons.end(), scripted) != buttons.end()) {
+        if (isButton(scripted)) {
             answer = scripted;
+        }
+    } else {
+        const StandingAnswer* standing = nullptr;
+        for (const StandingAnswer& rule : config.standingAnswers) {
+            if (IsDue(rule.when)) {
+                standing = &rule;
+            }
+        }
+        if (standing != nullptr && isButton(standing->answer)) {
+            answer = standing->answer;
         }
     }
     AppendBoxLog(DescribeBox(request, answer));
@@ -300,9 +402,14 @@ void HeadlessHost::PullAudio() {
                         elapsed % config.counterFrequency * audioRate / config.counterFrequency;
     while (audioFramesPulled < due) {
         const int frames = static_cast<int>(std::min<int64_t>(AudioChunkFrames, due - audioFramesPulled));
-        const size_t start = audioSamples.size();
-        audioSamples.resize(start + static_cast<size_t>(frames) * 2, 0);
-        audioSource(audioSamples.data() + start, frames);
+        if (config.keepAudio) {
+            const size_t start = audioSamples.size();
+            audioSamples.resize(start + static_cast<size_t>(frames) * 2, 0);
+            audioSource(audioSamples.data() + start, frames);
+        } else {
+            droppedAudio.assign(static_cast<size_t>(frames) * 2, 0);
+            audioSource(droppedAudio.data(), frames);
+        }
         audioFramesPulled += frames;
     }
     pullingAudio = false;

@@ -43,6 +43,13 @@ struct FaultRule {
     int times = 1;
 };
 
+// From the trigger on, every box left without a scripted answer takes `answer` where it is one of
+// its buttons (the latest due rule wins).
+struct StandingAnswer {
+    Trigger when;
+    BoxAnswer answer = BoxAnswer::Ok;
+};
+
 // Objects of `kind` ("surfaces", "device", "sound") are lost once the trigger is met.
 struct ScheduledLoss {
     std::string kind;
@@ -62,14 +69,20 @@ struct HeadlessConfig {
     int64_t wallClockStart = DefaultWallClockStart;
 
     std::vector<ScriptedEvent> events;
-    std::vector<BoxAnswer> boxAnswers;  // in order; once used up, each box takes its default button
-    std::string boxLogPath;             // empty: the log is kept in memory only
+    std::vector<BoxAnswer> boxAnswers;            // in order; once used up, each box takes its default button
+    std::vector<StandingAnswer> standingAnswers;  // for the boxes after the ordered answers
+    std::string boxLogPath;                       // empty: the log is kept in memory only
 
     std::string captureDirectory = ".";  // where frame_NNNNN.bmp files go
     std::set<int> captureFrames;         // frame numbers (the first Present is frame 1)
     bool captureEveryFrame = false;
 
     std::string audioWavPath;  // empty: the audio is kept in memory only
+    bool keepAudio = true;     // false: the stream is pulled on the clock and its samples dropped
+
+    // Empty: none. Otherwise "MINUTES KILOBYTES" lines: the process's resident memory at the start
+    // and once each virtual minute.
+    std::string memoryLogPath;
 
     std::vector<FaultRule> faults;
     std::vector<ScheduledLoss> losses;
@@ -131,7 +144,8 @@ class HeadlessHost : public Host {
     bool IsQuirkEnabled(std::string_view quirk) override;
     Direct3DProfile Direct3D() override { return config.direct3D; }
     // Kept as the last clipboard picture; nothing is written anywhere.
-    void PublishClipboardImage(const PixelView& picture) override;
+    // Kept as ClipboardImage(); no other program can paste it, so the answer is false.
+    bool PublishClipboardImage(const PixelView& picture) override;
 
     // For tests: what the program did, and input given now rather than at a scripted time.
     const HeadlessConfig& Config() const { return config; }
@@ -143,7 +157,7 @@ class HeadlessHost : public Host {
 
     const std::vector<std::string>& BoxLog() const { return boxLog; }
     int PresentedFrames() const { return presentedFrames; }
-    const std::optional<CapturedFrame>& LastFrame() const { return lastFrame; }
+    const std::optional<CapturedFrame>& LastFrame() const;
     // The last picture put on the clipboard, and how many were put there.
     const std::optional<CapturedFrame>& ClipboardImage() const { return clipboardImage; }
     int ClipboardImageCount() const { return clipboardImages; }
@@ -161,14 +175,25 @@ class HeadlessHost : public Host {
     void ReleaseDueEvents();
     void ApplyToInputState(Event& event);
     void CaptureIfWanted(int frameNumber, const CapturedFrame& frame);
+    void KeepPicture(const PixelView& clientArea);
+    static CapturedFrame Converted(const PixelView& picture);
     void AppendBoxLog(const std::string& line);
     void WriteAudioFile();
+    void ClockMoved();
+    void OrderScheduledEvents();
+    void LogResidentMemory(int64_t minute);
 
     HeadlessConfig config;
     int64_t ticks = 0;
 
-    std::vector<ScriptedEvent> scheduled;  // not yet due, in script order
-    std::deque<Event> ready;               // due, waiting for PollEvent
+    // The script's events, and their positions ordered by when they are due (time and frame apart),
+    // so that a poll looks only at the next ones: a soak script holds tens of thousands.
+    std::vector<ScriptedEvent> scheduled;
+    std::vector<size_t> byMilliseconds;
+    std::vector<size_t> byFrame;
+    size_t nextByMilliseconds = 0;
+    size_t nextByFrame = 0;
+    std::deque<Event> ready;  // due, waiting for PollEvent
     bool keysDown[256] = {};
     bool buttonsDown[4] = {};
     int mouseX = 0;
@@ -181,7 +206,12 @@ class HeadlessHost : public Host {
     WindowSpec shownWindow;
     bool cursorVisible = true;
     int presentedFrames = 0;
-    std::optional<CapturedFrame> lastFrame;
+    // The last presented picture, converted only when it is asked for or captured: converting every
+    // frame would cost a long run more than its drawing does.
+    mutable std::optional<CapturedFrame> lastFrame;
+    mutable bool lastFrameStale = false;
+    std::vector<uint8_t> lastPictureBytes;  // rows packed, in the picture's own format
+    PixelView lastPicture;
     std::optional<CapturedFrame> clipboardImage;
     int clipboardImages = 0;
 
@@ -191,6 +221,9 @@ class HeadlessHost : public Host {
     int64_t audioFramesPulled = 0;
     bool pullingAudio = false;
     std::vector<int16_t> audioSamples;
+    std::vector<int16_t> droppedAudio;  // where the samples go when they are not kept
+
+    int64_t nextMemoryLogTicks = 0;  // 0: no memory log
 
     std::map<std::string, int, std::less<>> callCounts;
     std::vector<bool> lossTaken;

@@ -77,6 +77,9 @@ class ScriptReader {
             for (size_t i = 1; i < words.size(); ++i) {
                 config.boxAnswers.push_back(Answer(words[i]));
             }
+        } else if (command == "answer-rest") {
+            Expect(words, 2, 2);
+            config.standingAnswers.push_back({Trigger{Trigger::Kind::AtMilliseconds, 0}, Answer(words[1])});
         } else if (command == "box-log") {
             Expect(words, 2, 2);
             config.boxLogPath = words[1];
@@ -88,6 +91,12 @@ class ScriptReader {
         } else if (command == "audio-wav") {
             Expect(words, 2, 2);
             config.audioWavPath = words[1];
+        } else if (command == "audio-discard") {
+            Expect(words, 1, 1);
+            config.keepAudio = false;
+        } else if (command == "memory-log") {
+            Expect(words, 2, 2);
+            config.memoryLogPath = words[1];
         } else if (command == "fail") {
             ReadFault(words);
         } else if (command == "lose") {
@@ -108,7 +117,8 @@ class ScriptReader {
             config.direct3D.maxTextureSize =
                 static_cast<int>(Number(words[2], config.direct3D.minTextureSize, 65536));
         } else if (command == "at" || command == "frame") {
-            Expect(words, 3, 6);
+            // The longest event is "mouse-move X Y DX DY"; each event checks its own values.
+            Expect(words, 3, 7);
             const Trigger when = ReadTrigger(command, words[1]);
             ReadEvent(when, std::vector<std::string>(words.begin() + 2, words.end()));
         } else {
@@ -267,7 +277,10 @@ class ScriptReader {
                                   (least == most ? "" : " to " + std::to_string(most - 1)) + " values"};
             }
         };
-        if (name == "key-down" || name == "key-up" || name == "key") {
+        if (name == "answer-rest") {
+            expect(2, 2);
+            config.standingAnswers.push_back({when, Answer(words[1])});
+        } else if (name == "key-down" || name == "key-up" || name == "key") {
             expect(2, 2);
             event.key = Key(words[1]);
             event.type = name == "key-up" ? EventType::KeyUp : EventType::KeyDown;
