@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -71,9 +70,6 @@ bool Start(const FrameOptions& options, std::string& error) {
                 " (see debug.txt in " + fs::current_path().string() + ")";
         return false;
     }
-    // The engine shuts down before the game's globals are destroyed, as the engine's own main does:
-    // a sound still playing then is no longer a live buffer its SoundQ must warn about in a box.
-    std::atexit([] { Tesmar.CleanUp(); });
     Tesmar.ShowLoading(100);
     for (int i = 0; i < options.warmUpFrames; ++i) {
         RunOneFrame();
