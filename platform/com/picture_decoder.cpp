@@ -91,11 +91,19 @@ bool HuffmanTablesFit(const uint8_t* data, size_t size) {
     return true;
 }
 
+// 16 million pixels (4096 x 4096, 64 MB decoded): far beyond any picture a game of this engine
+// loads. A header is read before any pixel, so a few forged bytes cannot ask for a gigabyte.
+constexpr int64_t MaxPixels = int64_t{1} << 24;
+
 std::optional<DecodedPicture> Decode(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) {
         return std::nullopt;
     }
     int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) == 0 ||
+        int64_t{width} * height > MaxPixels) {
+        return std::nullopt;
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (pixels == nullptr) {
         return std::nullopt;

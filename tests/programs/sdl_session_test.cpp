@@ -68,16 +68,19 @@ class SdlSession : public ::testing::Test {
     }
 
     void Keys(const std::string& window, const std::string& keys) const {
-        std::system(session.OnDisplay("xdotool search --onlyvisible --name '" + window + "' windowfocus --sync key " +
-                                      keys + " > /dev/null 2>&1")
+        std::system(session
+                        .OnDisplay("xdotool search --onlyvisible --name '" + window +
+                                   "' windowfocus --sync key " + keys + " > /dev/null 2>&1")
                         .c_str());
     }
 
     void OpenExitQuestion() {
         // Held for a while: the game polls its keys once a cycle and could miss a bare tap.
-        std::system(session.OnDisplay("xdotool search --onlyvisible --name '" + std::string(GameWindow) +
-                                      "' windowfocus --sync keydown Escape sleep 0.3 keyup Escape > /dev/null 2>&1")
-                        .c_str());
+        std::system(
+            session
+                .OnDisplay("xdotool search --onlyvisible --name '" + std::string(GameWindow) +
+                           "' windowfocus --sync keydown Escape sleep 0.3 keyup Escape > /dev/null 2>&1")
+                .c_str());
         ASSERT_TRUE(WaitFor([&] { return !session.Windows(ExitQuestion).empty(); }, 10s))
             << "Escape showed no exit question";
     }

@@ -85,7 +85,8 @@ std::string Session::OnDisplay(const std::string& command) const {
 }
 
 std::vector<std::string> Session::Windows(const std::string& pattern) const {
-    std::istringstream ids(Output(OnDisplay("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null")));
+    std::istringstream ids(
+        Output(OnDisplay("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null")));
     std::vector<std::string> windows;
     for (std::string id; ids >> id;) {
         windows.push_back(id);
@@ -95,7 +96,8 @@ std::vector<std::string> Session::Windows(const std::string& pattern) const {
 
 Geometry Session::GeometryOf(const std::string& window) const {
     // "X=..", "Y=..", "WIDTH=..", "HEIGHT=.." lines.
-    std::istringstream lines(Output(OnDisplay("xdotool getwindowgeometry --shell " + window + " 2>/dev/null")));
+    std::istringstream lines(
+        Output(OnDisplay("xdotool getwindowgeometry --shell " + window + " 2>/dev/null")));
     Geometry geometry;
     for (std::string line; std::getline(lines, line);) {
         const size_t equals = line.find('=');

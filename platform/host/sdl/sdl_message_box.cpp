@@ -136,7 +136,8 @@ std::unique_ptr<SdlMessageBox> SdlMessageBox::Open(const BoxRequest& request, SD
     auto layout = std::make_unique<Layout>();
     layout->font = font;
     const SDL_Rect screen = UsableBounds(parent);
-    const int textLimit = std::min(MaxTextWidth, std::max(160, screen.w - 2 * Margin - IconSize - IconGap - 16));
+    const int textLimit =
+        std::min(MaxTextWidth, std::max(160, screen.w - 2 * Margin - IconSize - IconGap - 16));
     layout->lines = WrapText(*font, request.text, textLimit);
     layout->lineHeight = font->CellHeight() + LineGap;
     const bool hasIcon = IconSymbol(request.icon) != 0;
@@ -234,8 +235,9 @@ void SdlMessageBox::Handle(const SDL_Event& event) {
                 case SDLK_TAB:
                 case SDLK_RIGHT:
                 case SDLK_LEFT: {
-                    const bool back = event.key.keysym.sym == SDLK_LEFT ||
-                                      (event.key.keysym.sym == SDLK_TAB && (event.key.keysym.mod & KMOD_SHIFT));
+                    const bool back =
+                        event.key.keysym.sym == SDLK_LEFT ||
+                        (event.key.keysym.sym == SDLK_TAB && (event.key.keysym.mod & KMOD_SHIFT));
                     focused = (focused + (back ? count - 1 : 1)) % count;
                     stale = true;
                     break;
@@ -312,7 +314,8 @@ void Write(SDL_Surface* surface, const gdi_internal::SystemFont& font, int x, in
     }
 }
 
-void DrawIcon(SDL_Surface* surface, const gdi_internal::SystemFont& font, const SDL_Rect& area, BoxIcon icon) {
+void DrawIcon(SDL_Surface* surface, const gdi_internal::SystemFont& font, const SDL_Rect& area,
+              BoxIcon icon) {
     const Colour colour = IconColour(icon);
     const float radius = area.w / 2.0f;
     for (int y = 0; y < area.h; ++y) {
