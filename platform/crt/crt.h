@@ -37,6 +37,10 @@ std::string ResolvePath(std::string_view windowsName);
 // fopen with a Windows name and a Windows mode ("w+t", "rb"); the text flag 't' has no meaning here.
 FILE* fopen(const char* windowsName, const char* mode);
 int remove(const char* windowsName);
+
+// _stricmp: compares two texts ignoring the case of ASCII letters, as strcmp would compare their
+// lower-case forms (Windows compares file extensions and names this way).
+int stricmp(const char* a, const char* b);
 // rename as Windows has it: the new name must not exist yet (an existing file is never replaced, so
 // a file written under a temporary name can take its final name without a race). 0 on success, -1
 // when the old name is missing, the new one exists or the file system refuses.

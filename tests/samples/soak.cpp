@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "platform/dinput/key_codes.h"
 
@@ -242,7 +243,26 @@ std::string SoakRun::Summary() const {
     return out.str();
 }
 
+namespace {
+
+// In a sanitizer build AddressSanitizer keeps freed memory in a quarantine of 256 MB to catch late
+// uses, so a game that frees what it allocates grows for many minutes until the quarantine is full.
+// A small quarantine (unless the person running the soak chose one) keeps the memory log about the
+// program's own memory. Programs built without the sanitizers ignore the variable.
+void KeepSanitizerQuarantineSmall() {
+    const char* current = std::getenv("ASAN_OPTIONS");
+    std::string options = current != nullptr ? current : "";
+    if (options.find("quarantine_size_mb") != std::string::npos) {
+        return;
+    }
+    options += (options.empty() ? "" : ":") + std::string("quarantine_size_mb=8");
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+}  // namespace
+
 SoakRun RunSoak(const std::string& program, const SoakOptions& options) {
+    KeepSanitizerQuarantineSmall();
     SoakRun soak;
     soak.run = game_run::RunGame(program, SoakScript(options), options.run);
     soak.memory = ReadMemoryLog(soak.run.folder / "memory.txt");
