@@ -17,17 +17,6 @@ using d3d_raster::RasterState;
 using d3d_raster::RasterTexture;
 using d3d_raster::RasterVertex;
 
-Surface RandomSurface(int width, int height, PixelLayout layout, std::mt19937& random) {
-    Surface surface(width, height, layout);
-    std::uniform_int_distribution<uint32_t> value(0, 0xFFFFFFFF);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            surface.SetRaw(x, y, value(random) & (d3d_raster::IsSixteenBit(layout) ? 0xFFFF : 0xFFFFFFFF));
-        }
-    }
-    return surface;
-}
-
 void Draw(Surface& color, Surface* depth, const RasterState& state, const RasterTexture& texture,
           const RasterVertex* v, d3d_raster::FusedSpans fused) {
     d3d_raster::RenderTarget target = TargetOf(color);
