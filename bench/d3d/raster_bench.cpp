@@ -126,8 +126,10 @@ void Measure(benchmark::State& state, const std::string& name, double pixelsPerR
         benchmark::Counter(pixelsPerRound * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// 2,000 sprites a round (one frame), drawn at once on this thread or, `queued`, as the device
+// queues them and flushes them on every drawing thread.
 void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::BlendFactor src,
-             d3d_raster::BlendFactor dest) {
+             d3d_raster::BlendFactor dest, bool queued = false) {
     Buffer screen(kWidth, kHeight, bits);
     const Buffer texels = SpriteTexture(32, 32, true);
     d3d_raster::RasterTexture texture;
@@ -138,44 +140,35 @@ void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::Bl
     raster.srcBlend = src;
     raster.destBlend = dest;
     const auto placements = Placements(32);
+    d3d_raster::DrawThreading threading = d3d_raster::DrawThreading::FromEnvironment();
+    if (!queued) {
+        threading.threads = 1;
+    }
+    d3d_raster::DrawQueue queue(threading);
+    state.counters["threads"] = threading.threads;
     Measure(state, std::string(name) + std::to_string(bits), 32.0 * 32.0 * kQuadsPerRound, [&] {
         d3d_raster::Rasterizer rasterizer;
         rasterizer.Begin(target, raster, &texture);
-        d3d_raster::RasterVertex v[4];
-        for (const Placement& p : placements) {
-            RotatedQuad(p, 32, 0xC0FFD0A0, v);
-            rasterizer.DrawTriangle(v[0], v[1], v[2]);
-            rasterizer.DrawTriangle(v[1], v[2], v[3], true);
-        }
-        benchmark::DoNotOptimize(screen.bytes.data());
-    });
-}
-
-// The same sprites queued as the device queues them and drawn by a flush on every drawing thread:
-// one round is one frame of 2,000 sprites.
-void BM_AlphaSpritesAllThreads(benchmark::State& state) {
-    const int bits = static_cast<int>(state.range(0));
-    Buffer screen(kWidth, kHeight, bits);
-    const Buffer texels = SpriteTexture(32, 32, true);
-    d3d_raster::RasterTexture texture;
-    texture.memory = texels.memory;
-    d3d_raster::RenderTarget target;
-    target.color = screen.memory;
-    const d3d_raster::RasterState raster = EngineState();
-    const auto placements = Placements(32);
-    d3d_raster::DrawQueue queue(d3d_raster::DrawThreading::FromEnvironment());
-    state.counters["threads"] = queue.Threading().threads;
-    Measure(state, "threaded" + std::to_string(bits), 32.0 * 32.0 * kQuadsPerRound, [&] {
         queue.Begin(target, raster, &texture);
         d3d_raster::RasterVertex v[4];
         for (const Placement& p : placements) {
             RotatedQuad(p, 32, 0xC0FFD0A0, v);
-            queue.Add(v[0], v[1], v[2], false);
-            queue.Add(v[1], v[2], v[3], true);
+            if (queued) {
+                queue.Add(v[0], v[1], v[2], false);
+                queue.Add(v[1], v[2], v[3], true);
+            } else {
+                rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                rasterizer.DrawTriangle(v[1], v[2], v[3], true);
+            }
         }
         queue.Flush();
         benchmark::DoNotOptimize(screen.bytes.data());
     });
+}
+
+void BM_AlphaSpritesAllThreads(benchmark::State& state) {
+    Sprites(state, "threaded", static_cast<int>(state.range(0)), d3d_raster::BlendFactor::SrcAlpha,
+            d3d_raster::BlendFactor::InvSrcAlpha, true);
 }
 
 void BM_AlphaSprites(benchmark::State& state) {
