@@ -11,6 +11,7 @@
 
 #include "drawing/drawing_host.h"
 #include "engine/media/image_files.h"
+#include "media/folder_screen_test.h"
 #include "media/tiff_witness.h"
 
 namespace fs = std::filesystem;
@@ -20,24 +21,7 @@ using tiff_test::Rgba;
 
 namespace {
 
-class TiffReader : public drawing_test::ScreenTest {
-  protected:
-    void SetUp() override {
-        options.depth = 32;
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() / ("tesmar_tiff_reader_" + std::to_string(::getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
-        ScreenTest::SetUp();
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    const std::vector<std::string>& Boxes() { return drawing_test::Host().BoxLog(); }
-    fs::path directory, previous;
-};
+class TiffReader : public media_test::FolderScreenTest {};
 
 struct EngineRead {
     bool loaded = false;
