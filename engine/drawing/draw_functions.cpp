@@ -2,6 +2,7 @@
 // (and colours) into the current draw state and submits it; the tiled image draw covers the
 // viewport with copies of an image, straight or turned about a centre.
 #include <cmath>
+#include <vector>
 
 #include "engine/drawing/draw_state.h"
 #include "engine/media/image.h"
@@ -156,6 +157,38 @@ void WinDX::SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int
     split(y, tileHeight, tileY, offsetY);
 }
 
+// The turned tiling without centring, tile (c, r) for r from -rows to rows - 1 and c from -columns to
+// columns - 1. Turning a tile about its own centre puts its top-left corner at centre - scroll +
+// R (c * tileW - centreX, r * tileH - centreY), R the turn: one lattice point. Each point is computed
+// once and shared by the four tiles that meet there, so the tiles meet exactly; turned one by one,
+// their corners would differ by rounding and leave single pixels of what lay below uncovered.
+void WinDX::DrawTurnedLattice(ImageQ* image, int columns, int rows, float tileW, float tileH, float scrollX,
+                              float scrollY, float centreX, float centreY, double cs, double sn) {
+    const int points = 2 * columns + 1;
+    std::vector<float> upper(2 * points), lower(2 * points);
+    auto latticeRow = [&](int r, std::vector<float>& row) {
+        const double dy = static_cast<double>(r) * tileH - centreY;
+        for (int c = -columns; c <= columns; ++c) {
+            const double dx = static_cast<double>(c) * tileW - centreX;
+            row[2 * (c + columns)] = static_cast<float>(dx * cs - dy * sn + centreX - scrollX);
+            row[2 * (c + columns) + 1] = static_cast<float>(dx * sn + dy * cs + centreY - scrollY);
+        }
+    };
+    latticeRow(-rows, upper);
+    for (int r = -rows; r < rows; ++r) {
+        latticeRow(r + 1, lower);
+        for (int i = 0; i < 2 * columns; ++i) {
+            const float* top = &upper[2 * i];
+            const float* bottom = &lower[2 * i];
+            drawState->kind = KIND_SCREENQUAD;
+            drawState->corners =
+                QuadCorners(top[0], top[1], top[2], top[3], bottom[0], bottom[1], bottom[2], bottom[3]);
+            SubmitDraw(image);
+        }
+        upper.swap(lower);
+    }
+}
+
 void WinDX::DrawImageTiled(ImageQ* image, float scrollX, float scrollY, float centreX, float centreY) {
     const bool callerKept = (drawState->flags & DRAW_KEEPSTATE) != 0;
     drawState->flags |= DRAW_KEEPSTATE;
@@ -198,13 +231,18 @@ void WinDX::DrawImageTiled(ImageQ* image, float scrollX, float scrollY, float ce
             rows *= 3;
             const double a = (360 - drawState->angle) * kDegrees;
             const double cs = std::cos(a), sn = std::sin(a);
-            for (int r = -rows; r < rows; ++r) {
-                for (int c = -columns; c < columns; ++c) {
-                    const double px = c * tileW, py = r * tileH;
-                    const double hx = centreX - tileW / 2, hy = centreY - tileH / 2;
-                    const double X = (px - hx) * cs - (py - hy) * sn - scrollX + hx;
-                    const double Y = (px - hx) * sn + (py - hy) * cs - scrollY + hy;
-                    tileAt(static_cast<float>(X), static_cast<float>(Y));
+            if (!(drawState->flags & DRAW_CENTERED)) {
+                DrawTurnedLattice(image, columns, rows, tileW, tileH, scrollX, scrollY, centreX, centreY, cs,
+                                  sn);
+            } else {
+                for (int r = -rows; r < rows; ++r) {
+                    for (int c = -columns; c < columns; ++c) {
+                        const double px = c * tileW, py = r * tileH;
+                        const double hx = centreX - tileW / 2, hy = centreY - tileH / 2;
+                        const double X = (px - hx) * cs - (py - hy) * sn - scrollX + hx;
+                        const double Y = (px - hx) * sn + (py - hy) * cs - scrollY + hy;
+                        tileAt(static_cast<float>(X), static_cast<float>(Y));
+                    }
                 }
             }
         }

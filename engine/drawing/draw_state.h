@@ -41,7 +41,9 @@ inline constexpr int DRAW_NOALPHA = 0x100000;
 inline constexpr int DRAW_DEPTHWRITE = 0x200000;
 inline constexpr int DRAW_KEEPSTATE = 0x400000;
 
-// Primitive kinds.
+// Primitive kinds. A screen quad's corners are final screen positions: the geometry neither scales
+// nor turns them (the turned tiling places its tiles so, on one shared lattice).
+inline constexpr int KIND_SCREENQUAD = -3;
 inline constexpr int KIND_LINE = -2;
 inline constexpr int KIND_IMAGELINE = -1;
 inline constexpr int KIND_QUAD = 0;

@@ -2,42 +2,13 @@
 // is chosen and locked once, and two routines fitted to its pixel format do the per-pixel work.
 #include <cstring>
 
+#include "engine/drawing/pixel_routines.h"
 #include "engine/media/image.h"
 #include "engine/runtime/windx.h"
 
 namespace {
 
-// Fields are added, not or-ed: out-of-range channels spill into their neighbours, as stored.
-inline uint16_t Pack16(int r, int g, int b) {
-    return static_cast<uint16_t>(((r >> 3) << Tesmar.redShift) + ((g >> (8 - Tesmar.greenBits)) << 5) +
-                                 (b >> 3));
-}
-
-inline void Unpack16(uint16_t word, int* r, int* g, int* b, int* a) {
-    *b = (word & 0x1F) << 3;
-    *g = ((word & Tesmar.greenMask) >> 5) << (8 - Tesmar.greenBits);
-    *r = ((word & Tesmar.redMask) >> Tesmar.redShift) << 3;
-    *a = 255;
-}
-
-inline uint32_t Pack32(int r, int g, int b, int a) {
-    return (static_cast<uint32_t>(a) << 24) + (static_cast<uint32_t>(r) << 16) +
-           (static_cast<uint32_t>(g) << 8) + static_cast<uint32_t>(b);
-}
-
-inline void Unpack32(uint32_t word, int* r, int* g, int* b, int* a) {
-    *b = word & 0xFF;
-    *g = (word >> 8) & 0xFF;
-    *r = (word >> 16) & 0xFF;
-    *a = (word >> 24) & 0xFF;
-}
-
-inline uint16_t* At16(int x, int y) {
-    return reinterpret_cast<uint16_t*>(Tesmar.pixelMemory) + Tesmar.pixelRowOffsets[y] + x;
-}
-inline uint32_t* At32(int x, int y) {
-    return reinterpret_cast<uint32_t*>(Tesmar.pixelMemory) + Tesmar.pixelRowOffsets[y] + x;
-}
+using namespace pixel_routines;
 
 // Of all image pixels that land on one stored pixel, only the first writes it.
 inline bool SharesStoredPixel(int x, int y) {
@@ -70,16 +41,16 @@ void InstallWithoutAccess() {
 }  // namespace
 
 void WinDX::DrawPixel16(int x, int y, int r, int g, int b, int) {
-    *At16(x, y) = Pack16(r, g, b);
+    Draw16(x, y, r, g, b);
 }
 void WinDX::ReadPixel16(int x, int y, int* r, int* g, int* b, int* a) {
-    Unpack16(*At16(x, y), r, g, b, a);
+    Read16(x, y, r, g, b, a);
 }
 void WinDX::DrawPixel32(int x, int y, int r, int g, int b, int a) {
-    *At32(x, y) = Pack32(r, g, b, a);
+    Draw32(x, y, r, g, b, a);
 }
 void WinDX::ReadPixel32(int x, int y, int* r, int* g, int* b, int* a) {
-    Unpack32(*At32(x, y), r, g, b, a);
+    Read32(x, y, r, g, b, a);
 }
 void WinDX::DrawPixelScaled16(int x, int y, int r, int g, int b, int) {
     if (!SharesStoredPixel(x, y)) {

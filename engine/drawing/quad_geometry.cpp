@@ -274,7 +274,8 @@ bool WinDX::ComputeDrawQuad(float* x, float* y, float* z) {
                 y[i] = s.corners.y[i];
                 z[i] = s.depth2D;
             }
-            if (x[3] != NATURAL_SIZE && x[3] != WHOLE_AREA && (s.scaleX != 1 || s.scaleY != 1)) {
+            if (s.kind != KIND_SCREENQUAD && x[3] != NATURAL_SIZE && x[3] != WHOLE_AREA &&
+                (s.scaleX != 1 || s.scaleY != 1)) {
                 ScaleAboutMean(s, x, y);
             }
             break;
@@ -295,7 +296,7 @@ bool WinDX::ComputeDrawQuad(float* x, float* y, float* z) {
             y[i] += s.offsetY;
         }
     }
-    if (s.angle != 0) {
+    if (s.angle != 0 && s.kind != KIND_SCREENQUAD) {
         Rotate(s, x, y);
     }
     return AnyPartInside(s.clipRect, x, y);

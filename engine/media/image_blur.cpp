@@ -49,6 +49,44 @@ Reach ReachFor(const float radius[4], int areaWidth, int areaHeight) {
     return reach;
 }
 
+// One position of the scanned square within reach of some channel, relative to the centre: the
+// channels whose reach covers it and their weights, the radius over the squared distance.
+struct Neighbour {
+    int dx, dy;
+    bool covers[4];
+    float weight[4];
+};
+
+// The positions of the square in scan order (rows outer), worked out once for every centre. The
+// square need not reach further than the filter area is wide or high: nothing lies beyond.
+std::vector<Neighbour> DiscOf(const Reach& reach, const float radius[4], const Area& area) {
+    const int n = std::min(reach.halfWidth, std::max(area.Width(), area.Height()));
+    std::vector<Neighbour> disc;
+    for (int dy = -n; dy <= n; ++dy) {
+        for (int dx = -n; dx <= n; ++dx) {
+            const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+            float d2 = fx * fx + fy * fy;
+            if (d2 > reach.largest + 0.001f) {
+                continue;
+            }
+            if (d2 < 0.005f) {
+                d2 = 1.0f;  // the centre weighs as much as its four direct neighbours
+            }
+            Neighbour at{dx, dy, {}, {}};
+            bool any = false;
+            for (int c = 0; c < 4; ++c) {
+                at.covers[c] = d2 < reach.squared[c] + 0.001f;
+                at.weight[c] = radius[c] / d2;
+                any = any || at.covers[c];
+            }
+            if (any) {
+                disc.push_back(at);
+            }
+        }
+    }
+    return disc;
+}
+
 }  // namespace
 
 void ImageQ::Blur(float radius) {
@@ -76,49 +114,40 @@ void ImageQ::Blur(float radiusR, float radiusG, float radiusB, float radiusA) {
     const ColorSteps k = CurrentColorSteps();
     const int steps[4] = {k.r, k.g, k.b, k.g};  // alpha is compared with green's step
     const bool keyed = (options & IMGOPT_COLORKEY) != 0;
-    const int n = reach.halfWidth;
-    ForEachAreaPixel(*this, true, [&](int x, int y) {
-        uint8_t* centre = &buffer[area.EntryOf(x, y) * 4];
-        float sum[4] = {}, total[4] = {};
-        // Positions outside the filter area do not count: the square is cut to it.
-        const int firstY = y - std::min(n, y - area.top);
-        const int lastY = y + std::min(n, area.bottom - 1 - y);
-        const int firstX = x - std::min(n, x - area.left);
-        const int lastX = x + std::min(n, area.right - 1 - x);
-        for (int ny = firstY; ny <= lastY; ++ny) {
-            const float dy = static_cast<float>(ny - y);
-            for (int nx = firstX; nx <= lastX; ++nx) {
-                const float dx = static_cast<float>(nx - x);
-                float d2 = dx * dx + dy * dy;
-                if (d2 > reach.largest + 0.001f) {
+    const std::vector<Neighbour> disc = DiscOf(reach, radius, area);
+    WithPixelRoutines([&](auto routines) {
+        ForEachAreaPixel(*this, true, [&](int x, int y) {
+            uint8_t* centre = &buffer[area.EntryOf(x, y) * 4];
+            float sum[4] = {}, total[4] = {};
+            for (const Neighbour& at : disc) {
+                const int nx = x + at.dx, ny = y + at.dy;
+                // Positions outside the filter area do not count.
+                if (nx < area.left || nx >= area.right || ny < area.top || ny >= area.bottom) {
                     continue;
                 }
-                if (d2 < 0.005f) {
-                    d2 = 1.0f;  // the centre weighs as much as its four direct neighbours
-                }
-                int v[4];
-                Tesmar.ReadPixel(nx, ny, &v[0], &v[1], &v[2], &v[3]);
+                Rgba neighbour;
+                routines.Read(nx, ny, neighbour);
+                int v[4] = {neighbour.r, neighbour.g, neighbour.b, neighbour.a};
                 if (v[3] < k.g || (keyed && IsKeyColor(k, v[0], v[1], v[2]))) {
                     v[0] = centre[0], v[1] = centre[1], v[2] = centre[2];
                 }
                 for (int c = 0; c < 4; ++c) {
-                    if (!(d2 < reach.squared[c] + 0.001f)) {
+                    if (!at.covers[c]) {
                         continue;
                     }
-                    const float w = radius[c] / d2;
-                    total[c] += w;
+                    total[c] += at.weight[c];
                     if (v[c] >= steps[c]) {
-                        sum[c] =
-                            static_cast<float>(static_cast<double>(sum[c]) + static_cast<double>(v[c]) * w);
+                        sum[c] = static_cast<float>(static_cast<double>(sum[c]) +
+                                                    static_cast<double>(v[c]) * at.weight[c]);
                     }
                 }
             }
-        }
-        for (int c = 0; c < 4; ++c) {
-            if (total[c] != 0.0f) {
-                centre[c] = static_cast<uint8_t>(TruncateToChannel(sum[c] / total[c]));
+            for (int c = 0; c < 4; ++c) {
+                if (total[c] != 0.0f) {
+                    centre[c] = static_cast<uint8_t>(TruncateToChannel(sum[c] / total[c]));
+                }
             }
-        }
+        });
     });
     ForEachAreaPixel(*this, false, [&](int x, int y) {
         const uint8_t* entry = &buffer[area.EntryOf(x, y) * 4];

@@ -26,7 +26,7 @@ int Luminance(int r, int g, int b) {
 // Reads the source for every pixel of the target's area, rows outer: pixel for pixel when the
 // areas are the same size, else by nearest pixel (the top-left source pixel of each cell). The
 // source pixel is found from the offset inside the target's area, so an area that does not start
-// at the image's corner never reads outside the source. store(entry, r, g, b, a) takes each reading.
+// at the image's corner never reads outside the source. store(entry, pixel) takes each reading.
 template <typename Store>
 void ReadSourceForTarget(ImageQ& source, const ImageQ& target, Store&& store) {
     const Area from = AreaOf(source), to = AreaOf(target);
@@ -38,15 +38,17 @@ void ReadSourceForTarget(ImageQ& source, const ImageQ& target, Store&& store) {
     const double ratioX = tw != 0 ? static_cast<double>(sw) / tw : 0.0;
     const double ratioY = th != 0 ? static_cast<double>(sh) / th : 0.0;
     Tesmar.AccessPixels(&source);
-    for (int dy = 0; dy < th; ++dy) {
-        for (int dx = 0; dx < tw; ++dx) {
-            const int sx = from.left + (sameSize ? dx : static_cast<int>(dx * ratioX));
-            const int sy = from.top + (sameSize ? dy : static_cast<int>(dy * ratioY));
-            int r = 0, g = 0, b = 0, a = 0;
-            Tesmar.ReadPixel(sx, sy, &r, &g, &b, &a);
-            store(to.EntryOf(to.left + dx, to.top + dy), r, g, b, a);
+    WithPixelRoutines([&](auto routines) {
+        for (int dy = 0; dy < th; ++dy) {
+            for (int dx = 0; dx < tw; ++dx) {
+                const int sx = from.left + (sameSize ? dx : static_cast<int>(dx * ratioX));
+                const int sy = from.top + (sameSize ? dy : static_cast<int>(dy * ratioY));
+                Rgba p;
+                routines.Read(sx, sy, p);
+                store(to.EntryOf(to.left + dx, to.top + dy), p);
+            }
         }
-    }
+    });
     Tesmar.EndPixelAccess();
 }
 
@@ -85,15 +87,17 @@ void ImageQ::CopyTo(ImageQ* target) {
     }
     const Area to = AreaOf(*target);
     std::vector<uint8_t> rgba(to.Entries() * 4);
-    ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
-        uint8_t* p = &rgba[entry * 4];
-        p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g);
-        p[2] = static_cast<uint8_t>(b), p[3] = static_cast<uint8_t>(a);
+    ReadSourceForTarget(*this, *target, [&](size_t entry, const Rgba& p) {
+        uint8_t* bytes = &rgba[entry * 4];
+        bytes[0] = static_cast<uint8_t>(p.r), bytes[1] = static_cast<uint8_t>(p.g);
+        bytes[2] = static_cast<uint8_t>(p.b), bytes[3] = static_cast<uint8_t>(p.a);
     });
     Tesmar.AccessPixels(target);
-    ForEachAreaPixel(*target, true, [&](int x, int y) {
-        const uint8_t* p = &rgba[to.EntryOf(x, y) * 4];
-        Tesmar.DrawPixel(x, y, p[0], p[1], p[2], p[3]);
+    WithPixelRoutines([&](auto routines) {
+        ForEachAreaPixel(*target, true, [&](int x, int y) {
+            const uint8_t* bytes = &rgba[to.EntryOf(x, y) * 4];
+            routines.Draw(x, y, Rgba{bytes[0], bytes[1], bytes[2], bytes[3]});
+        });
     });
     Tesmar.EndPixelAccess();
 }
@@ -114,8 +118,8 @@ void ImageQ::ApplyAsAlpha(ImageQ* target) {
     const bool sourceHasAlpha = (format & IMG_ALPHAMAP) != 0;
     const Area to = AreaOf(*target);
     std::vector<uint8_t> alpha(to.Entries());
-    ReadSourceForTarget(*this, *target, [&](size_t entry, int r, int g, int b, int a) {
-        alpha[entry] = static_cast<uint8_t>(Luminance(r, g, b) * (sourceHasAlpha ? a : 255) / 255);
+    ReadSourceForTarget(*this, *target, [&](size_t entry, const Rgba& p) {
+        alpha[entry] = static_cast<uint8_t>(Luminance(p.r, p.g, p.b) * (sourceHasAlpha ? p.a : 255) / 255);
     });
     Tesmar.AccessPixels(target);
     ForEachAreaPixel(*target, true, [&](int x, int y) {

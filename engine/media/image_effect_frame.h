@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
+#include "engine/drawing/pixel_routines.h"
 #include "engine/media/image.h"
 #include "engine/runtime/windx.h"
 
@@ -78,21 +81,97 @@ void ForEachAreaPixel(const ImageQ& image, bool thinned, Visit&& visit) {
     }
 }
 
+// The pixel routines an effect's loop calls. Where pixel access has installed one of the plain
+// (unscaled) pairs, the loop calls that pair's bodies directly, which the compiler can inline;
+// otherwise it calls through the installed pointers. Either way each pixel is read and written by
+// the same routine.
+struct InstalledRoutines {
+    static void Read(int x, int y, Rgba& p) { Tesmar.ReadPixel(x, y, &p.r, &p.g, &p.b, &p.a); }
+    static void Draw(int x, int y, const Rgba& p) { Tesmar.DrawPixel(x, y, p.r, p.g, p.b, p.a); }
+};
+struct PlainRoutines32 {
+    static void Read(int x, int y, Rgba& p) { pixel_routines::Read32(x, y, &p.r, &p.g, &p.b, &p.a); }
+    static void Draw(int x, int y, const Rgba& p) { pixel_routines::Draw32(x, y, p.r, p.g, p.b, p.a); }
+};
+struct PlainRoutines16 {
+    static void Read(int x, int y, Rgba& p) { pixel_routines::Read16(x, y, &p.r, &p.g, &p.b, &p.a); }
+    static void Draw(int x, int y, const Rgba& p) { pixel_routines::Draw16(x, y, p.r, p.g, p.b); }
+};
+
+// Calls run(routines) with the routines of the pixel access now open.
+template <typename Run>
+void WithPixelRoutines(Run&& run) {
+    if (Tesmar.readPixelRoutine == &WinDX::ReadPixel32 && Tesmar.drawPixelRoutine == &WinDX::DrawPixel32) {
+        run(PlainRoutines32{});
+    } else if (Tesmar.readPixelRoutine == &WinDX::ReadPixel16 &&
+               Tesmar.drawPixelRoutine == &WinDX::DrawPixel16) {
+        run(PlainRoutines16{});
+    } else {
+        run(InstalledRoutines{});
+    }
+}
+
 // The whole frame of an in-place effect: pixel access, every visited pixel read and handed to
 // change(x, y, pixel), written back when change says so, then the filter area reset.
+// Flattened: the change is inlined into each of the three loops, which keeps the pixel in
+// registers instead of passing it through memory on every call.
 template <typename Change>
-void ChangeAreaPixels(ImageQ& image, bool thinned, Change&& change) {
+[[gnu::flatten]] void ChangeAreaPixels(ImageQ& image, bool thinned, Change&& change) {
     Tesmar.AccessPixels(&image);
-    ForEachAreaPixel(image, thinned, [&](int x, int y) {
-        Rgba p;
-        Tesmar.ReadPixel(x, y, &p.r, &p.g, &p.b, &p.a);
-        if (change(x, y, p)) {
-            Tesmar.DrawPixel(x, y, p.r, p.g, p.b, p.a);
-        }
+    WithPixelRoutines([&](auto routines) {
+        ForEachAreaPixel(image, thinned, [&](int x, int y) {
+            Rgba p;
+            routines.Read(x, y, p);
+            if (change(x, y, p)) {
+                routines.Draw(x, y, p);
+            }
+        });
     });
     Tesmar.EndPixelAccess();
     image.ResetFilterArea();
 }
+
+// Remembers the results of a costly change that depends on a pixel's colour alone (the Lab
+// conversions), so that a colour met again is not worked out again. Direct-mapped: a colour
+// evicts the one before it in its slot. Sized by the image, from 256 to 65536 slots.
+class ColorMemo {
+  public:
+    explicit ColorMemo(size_t pixels) {
+        int bits = 8;
+        while (bits < 16 && (size_t{1} << bits) < pixels / 8) {
+            ++bits;
+        }
+        shift_ = 32 - bits;
+        keys_.assign(size_t{1} << bits, kEmpty);
+        results_.resize(size_t{1} << bits);
+    }
+
+    // work(r, g, b, out) computes the new colour into out and tells whether the pixel changes.
+    template <typename Work>
+    bool Change(Rgba& p, Work&& work) {
+        const uint32_t key = (static_cast<uint32_t>(p.r) << 16) | (static_cast<uint32_t>(p.g) << 8) |
+                             static_cast<uint32_t>(p.b);
+        const size_t slot = (key * 2654435761u) >> shift_;
+        if (keys_[slot] != key) {
+            Rgba out = p;
+            const bool changes = work(p.r, p.g, p.b, out);
+            keys_[slot] = key;
+            results_[slot] = (changes ? kChanges : 0) | (static_cast<uint32_t>(out.r) << 16) |
+                             (static_cast<uint32_t>(out.g) << 8) | static_cast<uint32_t>(out.b);
+        }
+        const uint32_t result = results_[slot];
+        p.r = static_cast<int>((result >> 16) & 0xFF), p.g = static_cast<int>((result >> 8) & 0xFF);
+        p.b = static_cast<int>(result & 0xFF);
+        return (result & kChanges) != 0;
+    }
+
+  private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour of 0 to 255 per channel has this key
+    static constexpr uint32_t kChanges = 0x1000000u;
+    int shift_;
+    std::vector<uint32_t> keys_;
+    std::vector<uint32_t> results_;
+};
 
 inline int Clamp255(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;

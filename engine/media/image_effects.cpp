@@ -1,6 +1,7 @@
 // ImageQ's colour effects in place: filling with one colour, inverting, brightness, contrast and
 // levels per channel, saturation and grey scale, setting one channel and random noise, on the
 // surface through pixel access within the filter area.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -62,6 +63,15 @@ int NoiseFor(int amount) {
     return 0;
 }
 
+// v / 255 in single precision for every channel value, worked out once instead of per pixel.
+const std::array<float, 256> kUnitOf = [] {
+    std::array<float, 256> unit{};
+    for (int v = 0; v < 256; ++v) {
+        unit[v] = static_cast<float>(v) / 255.0f;
+    }
+    return unit;
+}();
+
 }  // namespace
 
 // Channels are clamped: the pixel routines add their fields, so red above 255 would spill into
@@ -88,21 +98,28 @@ void ImageQ::Fill(int r, int g, int b, int a) {
 void ImageQ::Invert(bool keepHue) {
     const ColorSteps k = CurrentColorSteps();
     const bool keyed = (options & IMGOPT_COLORKEY) != 0;
-    ChangeAreaPixels(*this, false, [&](int, int, Rgba& p) {
-        if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
-            return false;
-        }
-        if (keyed && p.r > 255 - k.r && p.g > 255 - k.g && p.b > 255 - k.b) {
-            p.r = 255 - k.r, p.g = 255 - k.g, p.b = 255 - k.b;
+    auto invert = [&](int r, int g, int b, Rgba& out) {
+        if (keyed && r > 255 - k.r && g > 255 - k.g && b > 255 - k.b) {
+            r = 255 - k.r, g = 255 - k.g, b = 255 - k.b;
         }
         if (keepHue) {
             int L, A, B;
-            RgbToLab(p.r, p.g, p.b, L, A, B);
-            LabToRgb(150 - L, A, B, p.r, p.g, p.b);
+            RgbToLab(r, g, b, L, A, B);
+            LabToRgb(150 - L, A, B, out.r, out.g, out.b);
         } else {
-            p.r = 255 - p.r, p.g = 255 - p.g, p.b = 255 - p.b;
+            out.r = 255 - r, out.g = 255 - g, out.b = 255 - b;
         }
         return true;
+    };
+    if (keepHue) {
+        ColorMemo memo(AreaOf(*this).Entries());
+        ChangeAreaPixels(*this, false, [&](int, int, Rgba& p) {
+            return !IsKeyPixel(*this, k, p.r, p.g, p.b) && memo.Change(p, invert);
+        });
+        return;
+    }
+    ChangeAreaPixels(*this, false, [&](int, int, Rgba& p) {
+        return !IsKeyPixel(*this, k, p.r, p.g, p.b) && invert(p.r, p.g, p.b, p);
     });
 }
 
@@ -110,32 +127,35 @@ void ImageQ::AdjustBrightness(int add, float contrast) {
     AdjustLevels(add, add, add, 0, contrast, contrast, contrast, 1.0f);
 }
 
+// The values read are 0 to 255, so each channel's change is worked out once per value, into a
+// table, before the loop.
 void ImageQ::AdjustLevels(int addR, int addG, int addB, int addA, float contrastR, float contrastG,
                           float contrastB, float contrastA) {
     const ColorSteps k = CurrentColorSteps();
     const float contrast[4] = {contrastR, contrastG, contrastB, contrastA};
-    // Contrast scales about mid-grey; at 0 the mid-grey term is left out, so every value becomes add.
     const int add[4] = {addR, addG, addB, addA};
-    int64_t offset[4];
+    uint8_t levels[4][256];
     for (int c = 0; c < 4; ++c) {
-        offset[c] = add[c];
+        // Contrast scales about mid-grey; at 0 the mid-grey term is left out, so every value becomes add.
+        int64_t offset = add[c];
         if (contrast[c] != 0.0f) {
-            offset[c] += TruncateSaturated((1.0f - contrast[c]) * 255.0f / 2.0f);
+            offset += TruncateSaturated((1.0f - contrast[c]) * 255.0f / 2.0f);
+        }
+        for (int v = 0; v < 256; ++v) {
+            int64_t value = v;
+            if (contrast[c] != 1.0f) {
+                value = TruncateSaturated(static_cast<float>(v) * contrast[c]);
+            }
+            value += offset;
+            levels[c][v] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
         }
     }
     ChangeAreaPixels(*this, true, [&](int, int, Rgba& p) {
         if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
             return false;
         }
-        int* v[4] = {&p.r, &p.g, &p.b, &p.a};
-        for (int c = 0; c < 4; ++c) {
-            int64_t value = *v[c];
-            if (contrast[c] != 1.0f) {
-                value = TruncateSaturated(static_cast<float>(*v[c]) * contrast[c]);
-            }
-            value += offset[c];
-            *v[c] = value < 0 ? 0 : value > 255 ? 255 : static_cast<int>(value);
-        }
+        p.r = levels[0][p.r & 0xFF], p.g = levels[1][p.g & 0xFF];
+        p.b = levels[2][p.b & 0xFF], p.a = levels[3][p.a & 0xFF];
         // A visible pixel must not turn into the key.
         if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
             p.b = k.b;
@@ -155,9 +175,7 @@ void ImageQ::AdjustSaturation(float sR, float sG, float sB) {
         if (IsKeyPixel(*this, k, p.r, p.g, p.b)) {
             return false;
         }
-        const float fr = static_cast<float>(p.r) / 255.0f;
-        const float fg = static_cast<float>(p.g) / 255.0f;
-        const float fb = static_cast<float>(p.b) / 255.0f;
+        const float fr = kUnitOf[p.r & 0xFF], fg = kUnitOf[p.g & 0xFF], fb = kUnitOf[p.b & 0xFF];
         const float lum = 0.3086f * fr + 0.6094f * fg + 0.082f * fb;
         p.r = TruncateToChannel((fr * sR + (1.0f - sR) * lum) * 255.0f);
         p.g = TruncateToChannel((fg * sG + (1.0f - sG) * lum) * 255.0f);

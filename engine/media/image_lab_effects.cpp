@@ -126,12 +126,9 @@ constexpr AxisSwap kAxisSwaps[15] = {
 
 void ImageQ::LabEffect(int sourceA, int sourceB, float multiplierA, float multiplierB, float mixA, float mixB,
                        int condition0, int condition1, int condition2, int condition3) {
-    ChangeAreaPixels(*this, true, [&](int, int, Rgba& p) {
-        if (p.r == 0 && p.g == 0 && p.b == 0) {
-            return false;
-        }
+    auto change = [&](int r, int g, int b, Rgba& out) {
         int L, A, B;
-        RgbToLab(p.r, p.g, p.b, L, A, B);
+        RgbToLab(r, g, b, L, A, B);
         const bool ruleA = ConditionHolds(condition0, A, B) && ConditionHolds(condition1, B, A);
         const bool ruleB = ConditionHolds(condition2, A, B) && ConditionHolds(condition3, B, A);
         if (!ruleA && !ruleB) {
@@ -144,8 +141,12 @@ void ImageQ::LabEffect(int sourceA, int sourceB, float multiplierA, float multip
         if (ruleB) {
             newB = ScaledAndMixed(SourceValue(sourceB, L, A, B, B), B, multiplierB, mixB);
         }
-        LabToRgb(L, newA, newB, p.r, p.g, p.b);
+        LabToRgb(L, newA, newB, out.r, out.g, out.b);
         return true;
+    };
+    ColorMemo memo(AreaOf(*this).Entries());
+    ChangeAreaPixels(*this, true, [&](int, int, Rgba& p) {
+        return !(p.r == 0 && p.g == 0 && p.b == 0) && memo.Change(p, change);
     });
 }
 

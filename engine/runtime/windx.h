@@ -474,6 +474,8 @@ class WinDX {
     void FillScreen(const CornerColors& colors);
     void BlurScreen(float amount);
     void DrawImageTiled(ImageQ* image, float scrollX, float scrollY, float centreX, float centreY);
+    void DrawTurnedLattice(ImageQ* image, int columns, int rows, float tileW, float tileH, float scrollX,
+                           float scrollY, float centreX, float centreY, double cs, double sn);
     void SplitTileCoordinate(int x, int y, int tileWidth, int tileHeight, int* tileX, int* tileY,
                              int* offsetX, int* offsetY);
 

@@ -12,6 +12,12 @@
 namespace d3d_internal {
 namespace {
 
+// Never destroyed: game globals release their devices after main returns.
+std::vector<Device*>& LiveDevices() {
+    static auto* devices = new std::vector<Device*>;
+    return *devices;
+}
+
 std::optional<int32_t> Injected(const char* call) {
     return host::CurrentHost().InjectedFailure(call);
 }
@@ -142,9 +148,12 @@ Device::Device(const GUID& type, IDirectDrawSurface7* surface) : type_(type), su
         D3DVIEWPORT7{0, 0, static_cast<DWORD>(memory.width), static_cast<DWORD>(memory.height), 0.f, 1.f};
     SetDefaultRenderStates(renderStates_, zBuffer_ != nullptr);
     SetDefaultStageStates(stageStates_);
+    LiveDevices().push_back(this);
 }
 
 Device::~Device() {
+    std::vector<Device*>& live = LiveDevices();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     const SurfaceAccess& access = CurrentSurfaceAccess();
     if (texture_ != nullptr) {
         access.release(texture_);
@@ -153,6 +162,10 @@ Device::~Device() {
         access.release(zBuffer_);
     }
     access.release(surface_);
+}
+
+const std::vector<Device*>& Device::Live() {
+    return LiveDevices();
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/d3d/d3d.h"
 #include "platform/d3d/raster/rasterizer.h"
@@ -35,6 +36,11 @@ class Device final : public IDirect3DDevice7 {
 
     // Fills the description of a device type as this rasteriser serves it.
     static void Describe(const GUID& type, D3DDEVICEDESC7* desc);
+
+    // The devices alive now, oldest first. Like DirectDraw's list of surfaces, it keeps hold of the
+    // devices a program still holds at its end: an image's device outlives the DirectDraw object at
+    // exit, when the engine no longer releases it.
+    static const std::vector<Device*>& Live();
 
   protected:
     ~Device() override;

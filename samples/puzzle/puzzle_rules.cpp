@@ -134,6 +134,11 @@ void AdvanceDropTick() {
     dropTick = static_cast<int32_t>(static_cast<uint32_t>(dropTick) + 1u);
 }
 
+void EndGame() {
+    gameOver = true;
+    PlayRulesSound(RulesSound::GameOver, 1.0f);
+}
+
 }  // namespace
 
 bool IsBlocked(int row, int col) {
@@ -239,13 +244,15 @@ void SpawnTriple() {
     readyForTriple = false;
     if (pieceCount + 3 > MaxPieces) {
         Tesmar.ErrorBox("Piece-adding failed -- too many pieces.");
+        // Nothing is falling (a triple is asked for only then), so no landing would ever ask again:
+        // without an end here the game would stand still for good.
+        EndGame();
         return;
     }
     for (int i = 0; i < 3; ++i) {
         activeTriple[i] = AddPiece(TripleBottomRow + i, TripleColumn);
         if (activeTriple[i] == -1) {
-            gameOver = true;
-            PlayRulesSound(RulesSound::GameOver, 1.0f);
+            EndGame();
             return;
         }
     }

@@ -64,15 +64,17 @@ void MarkVanishing(int index);
 void UpdateVanishing();
 // The timed fall step: landing, matching, scoring, the level and the sounds.
 void DropStep();
-// Adds a new triple at the top of column 3, or ends the game when it does not fit.
+// Adds a new triple at the top of column 3, or ends the game when it does not fit or when the piece
+// table has no room for it.
 void SpawnTriple();
 // Starts a new game at the level the last one reached.
 void ResetGame();
 
-// The sounds the rules play: game over (without restart), a match (poof) and a landing without a
-// match (stick), these two restarted from the beginning; all at full volume, centred.
-enum class RulesSound { GameOver, Poof, Stick };
-// Plays one of the rules' sounds through the engine at a frequency factor (1 plays at the recorded
-// rate). The rules make every sound through this one call (puzzle_sounds.cpp), so that their tests
-// can hear what the rules ask for without starting DirectSound.
+// The sounds the rules and the input play: game over (without restart), a match (poof), a landing
+// without a match (stick) and the triple cycled (spin), these three restarted from the beginning;
+// all centred, at full volume but spin at 0.4.
+enum class RulesSound { GameOver, Poof, Stick, Spin };
+// Plays one of these sounds through the engine at a frequency factor (1 plays at the recorded rate).
+// The rules and the input make every sound through this one call (puzzle_sounds.cpp), so that their
+// tests can hear what is asked for without starting DirectSound.
 void PlayRulesSound(RulesSound sound, float frequency);

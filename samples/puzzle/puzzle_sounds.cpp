@@ -1,4 +1,4 @@
-// The rules' sounds: each one of the game's sound effects, played by the engine at full volume and
+// The rules' and the input's sounds: each one of the game's sound effects, played by the engine,
 // centred.
 #include "engine/media/sound.h"
 #include "engine/runtime/windx.h"
@@ -16,6 +16,9 @@ void PlayRulesSound(RulesSound sound, float frequency) {
             break;
         case RulesSound::Stick:
             Tesmar.PlaySoundEffect(&assets.stick, SOUND_RESTART, 1.0f, 0.0f, frequency);
+            break;
+        case RulesSound::Spin:
+            Tesmar.PlaySoundEffect(&assets.spin, SOUND_RESTART, 0.4f, 0.0f, frequency);
             break;
     }
 }

@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "audio/wav_maker.h"
 #include "platform/host/headless/headless_host.h"
 
 namespace engine_audio {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// A PCM WAV file: the RIFF header, a 16-byte format chunk and one data chunk.
-std::vector<uint8_t> WavFile(int rate, int channels, int bits, const std::vector<uint8_t>& data);
-// `seconds` of a mono 16-bit sine at `amplitude`.
-std::vector<uint8_t> SineWav(int rate, double hz, double seconds, double amplitude);
+using audio_test::SineWav;
+using audio_test::WavFile;
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // Root mean square of one channel (0 left, 1 right) of interleaved stereo frames [begin, end).

@@ -3,8 +3,12 @@
 // colour key, and loss with the surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ddraw_fixture.h"
 #include "platform/d3d/d3d.h"
+#include "platform/d3d/device.h"
 
 namespace {
 
@@ -120,6 +124,25 @@ TEST_F(DeviceOnDirectDrawTest, LosingTheSurfaceLosesTheDeviceUntilItIsMadeAgain)
     EXPECT_EQ(device->BeginScene(), D3D_OK);
     device->EndScene();
     device->Release();
+}
+
+// A device a program still holds when DirectDraw is gone (an image's, at exit) stays in the list of
+// live devices, as its surface stays in DirectDraw's; released, it leaves the list.
+TEST_F(DeviceOnDirectDrawTest, ADeviceIsListedFromItsCreationToItsLastRelease) {
+    IDirectDrawSurface7* target =
+        MakePlain(8, 8, ddraw_test::Format565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    const auto listed = [](IDirect3DDevice7* device) {
+        const std::vector<d3d_internal::Device*>& live = d3d_internal::Device::Live();
+        return std::find(live.begin(), live.end(), device) != live.end();
+    };
+    IDirect3DDevice7* device = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &device), D3D_OK);
+    EXPECT_TRUE(listed(device));
+    device->AddRef();
+    device->Release();
+    EXPECT_TRUE(listed(device)) << "one reference is left";
+    device->Release();
+    EXPECT_FALSE(listed(device));
 }
 
 }  // namespace

@@ -284,6 +284,43 @@ TEST_F(ColorEffects, PresetsByHandAtKnownColours) {
     EXPECT_EQ(red[0], (Pixel{221, 10, 0, 255}));
 }
 
+// Colours repeat and crowd the Lab effects' memo of results on a larger image: every pixel must
+// still get its own colour's result.
+TEST_F(ColorEffects, LabPresetsGiveEachPixelItsOwnColoursResultOnAManyColouredImage) {
+    ImageQ image;
+    image.Create(96, 96, true);
+    auto colourOf = [](int x, int y) { return Pixel{(x * 37) & 255, (y * 11) & 255, (x * y) & 255, 255}; };
+    // Paints the image, applies the effect and compares every pixel with its colour's own result.
+    auto expectEachPixel = [&](const std::function<void()>& effect,
+                               const std::function<Pixel(Pixel)>& byHand) {
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                Write(image, x, y, colourOf(x, y));
+            }
+        }
+        effect();
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                ASSERT_EQ(Read(image, x, y), byHand(colourOf(x, y))) << x << ", " << y;
+            }
+        }
+    };
+    for (int preset : {7, 13, 18}) {
+        SCOPED_TRACE(::testing::Message() << "preset " << preset);
+        expectEachPixel([&] { image.ApplyColorPreset(preset); },
+                        [&](Pixel p) { return PresetByHand(preset, p); });
+    }
+    // Inverting with the hue kept remembers its results the same way.
+    expectEachPixel([&] { image.Invert(true); },
+                    [](Pixel p) {
+                        int L, A, B;
+                        ImageQ::RgbToLab(p.r, p.g, p.b, L, A, B);
+                        ImageQ::LabToRgb(150 - L, A, B, p.r, p.g, p.b);
+                        return p;
+                    });
+    image.Destroy();
+}
+
 TEST_F(ColorEffects, PresetNumbersWrapAtTwentyAndNegativeOnesDoNothing) {
     for (const auto& [preset, same] : {std::pair{20, 0}, std::pair{39, 19}, std::pair{25, 5}}) {
         Row a(kPresetColours), b(kPresetColours);

@@ -161,7 +161,9 @@ TEST(HeadlessScript, NamesTheLineOfEachFault) {
 TEST(HeadlessInput, EventsComeWhenDueAndChangeTheLiveState) {
     std::string error;
     std::optional<HeadlessConfig> config = host::ParseHeadlessScript(
-        "at 10 key-down SPACE\nat 20 key-up SPACE\nframe 2 mouse-move 5 6\nat 0 mouse-move 1 1\n", error);
+        "at 10 key-down SPACE\nat 20 key-up SPACE\nframe 2 mouse-move 5 6\nat 0 mouse-move 1 1\n"
+        "frame 3 mouse-move 9 9 -30 40\n",
+        error);
     ASSERT_TRUE(config) << error;
     HeadlessHost host(*config);
     std::optional<host::Event> first = host.PollEvent();
@@ -191,6 +193,13 @@ TEST(HeadlessInput, EventsComeWhenDueAndChangeTheLiveState) {
     host.MousePosition(x, y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
+
+    // A raw movement given with the move stands, whatever the pointer's step.
+    host.Present(view);
+    const std::optional<host::Event> raw = host.PollEvent();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->dx, -30);
+    EXPECT_EQ(raw->dy, 40);
 }
 
 TEST(HeadlessBoxes, AnswersInOrderThenDefaultsAndLogsEveryBox) {

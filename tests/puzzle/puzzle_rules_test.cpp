@@ -373,7 +373,7 @@ TEST(PuzzleRules, RemovingAPieceMovesTheLastEntryAndTheTripleFollowsIt) {
     EXPECT_EQ(activeTriple[1], 3);
 }
 
-TEST(PuzzleRules, AFullPieceTableShowsTheErrorBoxAndAddsNothing) {
+TEST(PuzzleRules, AFullPieceTableShowsTheErrorBoxAddsNothingAndEndsTheGame) {
     auto created = std::make_unique<host::HeadlessHost>(host::HeadlessConfig{});
     host::HeadlessHost* headless = created.get();
     host::InstallHost(std::move(created));
@@ -389,11 +389,15 @@ TEST(PuzzleRules, AFullPieceTableShowsTheErrorBoxAndAddsNothing) {
         const int backdropsBefore = backdropsDrawn;
         SpawnTriple();
         EXPECT_FALSE(readyForTriple);
-        EXPECT_FALSE(gameOver);
+        // With nothing falling no landing would ask for a triple again: the game ends.
+        EXPECT_EQ(gameOver, live != 91);
         if (live == 91) {
             EXPECT_EQ(pieceCount, 94);
             EXPECT_EQ(headless->BoxLog().size(), boxesBefore);
+            EXPECT_TRUE(playedSounds.empty());
         } else {
+            ASSERT_EQ(playedSounds.size(), 1u);
+            EXPECT_EQ(playedSounds[0], std::make_pair(RulesSound::GameOver, 1.0f));
             EXPECT_EQ(pieceCount, live);
             ASSERT_EQ(headless->BoxLog().size(), boxesBefore + 1);
             EXPECT_EQ(headless->BoxLog().back().rfind(

@@ -99,6 +99,12 @@ GameRun RunGame(const std::string& program, const std::string& script, const Run
     for (const std::string& media : options.mediaFolders) {
         fs::copy(MediaTree() / media, run.folder / media, fs::copy_options::recursive);
     }
+    for (const auto& [name, bytes] : options.files) {
+        const fs::path path = run.folder / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     std::ofstream(run.folder / "script.txt")
         << "box-log " << (run.folder / "boxes.txt").string() << "\n"
         << "capture-dir " << (run.folder / "captures").string() << "\n"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "programs/captured_frame.h"
@@ -38,6 +39,9 @@ struct RunOptions {
     std::vector<std::string> mediaFolders;  // from the media tree, e.g. {"BrambletImages", "BrambletSounds"}
     bool withSound = false;                 // write what reached the audio device
     std::string runName;                    // names the folder; the test's name when empty
+    // Files written into the run folder after the media are copied (paths relative to it, with
+    // slashes), in place of any copied file of the same name: a test's own media.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
 
 // Runs `program` (a path) in a new run folder under the system's temporary folder with `script`

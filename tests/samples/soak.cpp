@@ -181,7 +181,19 @@ std::string SoakScript(const SoakOptions& options) {
 
 bool SoakRun::ExitedNormally() const {
     const std::vector<std::string> log = run.DebugLog();
-    return run.exitCode == 0 && std::find(log.begin(), log.end(), "WinDX: Exiting normally...") != log.end();
+    return run.exitCode == 0 &&
+           std::find(log.begin(), log.end(), "WinDX: Exiting normally...") != log.end() &&
+           SanitizerReport().empty();
+}
+
+std::string SoakRun::SanitizerReport() const {
+    std::ifstream output(run.folder / "output.txt");
+    for (std::string line; std::getline(output, line);) {
+        if (line.find("Sanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
 }
 
 double SoakRun::GrowthSinceFirstMinutePercent() const {
@@ -205,6 +217,9 @@ std::string SoakRun::Summary() const {
         out << ' ' << sample.minute << ": " << sample.kilobytes;
     }
     out << ", growth since minute 1: " << GrowthSinceFirstMinutePercent() << " %";
+    if (const std::string report = SanitizerReport(); !report.empty()) {
+        out << ", sanitizer: " << report;
+    }
     return out.str();
 }
 

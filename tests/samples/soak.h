@@ -42,8 +42,10 @@ struct SoakRun {
     game_run::GameRun run;
     std::vector<MemorySample> memory;  // from minute 0, one a virtual minute
 
-    // Exit code 0 and the engine's "WinDX: Exiting normally..." in debug.txt.
+    // Exit code 0, the engine's "WinDX: Exiting normally..." in debug.txt and no sanitizer report.
     bool ExitedNormally() const;
+    // The first line of the program's output where a sanitizer reported a fault; empty when none did.
+    std::string SanitizerReport() const;
     // The last sample against the one after minute 1, in percent; 0 when there are not both.
     double GrowthSinceFirstMinutePercent() const;
     // The last sample's minute (-1: no memory log at all).

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -62,6 +64,22 @@ TEST(SoakRun, EmptyGameEndsNormallyWithItsExitQuestionsAnsweredNoAndItsMemoryLog
     EXPECT_EQ(answeredNo, static_cast<long>(boxes.size()) - 1) << boxes.front();
     EXPECT_NE(boxes.back().find("answer=Yes"), std::string::npos);
     EXPECT_LT(std::abs(soak.GrowthSinceFirstMinutePercent()), 10.0) << soak.Summary();
+}
+
+// A run whose output holds a sanitizer's report did not end normally, whatever its exit code.
+TEST(SoakRun, ASanitizerReportIsNoNormalExit) {
+    soak::SoakRun soak;
+    soak.run.folder = std::filesystem::temp_directory_path() / "tesmar_soak_report_test";
+    std::filesystem::create_directories(soak.run.folder);
+    soak.run.exitCode = 0;
+    std::ofstream(soak.run.folder / "debug.txt") << "WinDX: Exiting normally...\n";
+    std::ofstream(soak.run.folder / "output.txt") << "engine start\n";
+    EXPECT_TRUE(soak.ExitedNormally());
+    std::ofstream(soak.run.folder / "output.txt")
+        << "engine start\n../engine/drawing/x.cpp:12:5: runtime error: signed integer overflow\n";
+    EXPECT_FALSE(soak.ExitedNormally());
+    EXPECT_NE(soak.Summary().find("runtime error: signed integer overflow"), std::string::npos);
+    std::filesystem::remove_all(soak.run.folder);
 }
 
 }  // namespace

@@ -322,27 +322,24 @@ double NoteHz(int midiKey) {
     return 440.0 * std::pow(2.0, (midiKey - 69) / 12.0);
 }
 
-// A falling three-note end: G, E flat, C, the last held and ringing out.
+// A falling three-note end: G, E flat, C, each a triangle with a quiet square an octave below, the
+// last held, sagging a little and ringing out.
 Samples GameOver() {
     Samples out;
     const int keys[] = {67, 63, 60};
     for (int i = 0; i < 3; ++i) {
-        const double start = i * 0.28;
-        const double length = i == 2 ? 1.3 : 0.45;
+        const bool last = i == 2;
         for (int octave = 0; octave < 2; ++octave) {
-            ToneShape tone;
-            tone.start = start;
-            tone.length = length;
-            tone.fromHz = tone.toHz = NoteHz(keys[i] - 12 * octave) * (i == 2 ? 1.0 : 1.0);
-            tone.wave = octave == 0 ? Wave::Triangle : Wave::Square;
-            tone.amplitude = octave == 0 ? 0.5 : 0.12;
-            tone.envelope = {0.01, i == 2 ? 0.45 : 0.16, 0.05};
-            tone.vibratoHz = 5.5;
-            tone.vibratoDepth = i == 2 ? 0.006 : 0.0;
-            if (i == 2) {
-                tone.toHz = tone.fromHz * 0.97;  // the last note sags
-            }
-            AddTone(out, tone);
+            const double hz = NoteHz(keys[i] - 12 * octave);
+            AddTone(out, {.start = i * 0.28,
+                          .length = last ? 1.3 : 0.45,
+                          .fromHz = hz,
+                          .toHz = last ? hz * 0.97 : hz,
+                          .amplitude = octave == 0 ? 0.5 : 0.12,
+                          .wave = octave == 0 ? Wave::Triangle : Wave::Square,
+                          .envelope = {.attack = 0.01, .decay = last ? 0.45 : 0.16, .hold = 0.05},
+                          .vibratoHz = 5.5,
+                          .vibratoDepth = last ? 0.006 : 0.0});
         }
     }
     AddReverb(out, 0.35, 1.2);
@@ -350,25 +347,23 @@ Samples GameOver() {
     return out;
 }
 
-// A soft burst of breathy noise whose brightness falls away.
+// A soft burst of breathy noise whose brightness falls away, over a faint thump.
 Samples Poof() {
     Samples out;
     Random random(3);
-    NoiseShape burst;
-    burst.length = 0.45;
-    burst.fromCutoffHz = 3500;
-    burst.toCutoffHz = 300;
-    burst.highPassHz = 120;
-    burst.resonance = 0.9;
-    burst.envelope = {0.012, 0.09, 0.01};
-    AddNoise(out, burst, random);
-    ToneShape thump;
-    thump.length = 0.2;
-    thump.fromHz = 220;
-    thump.toHz = 90;
-    thump.amplitude = 0.25;
-    thump.envelope = {0.004, 0.05, 0};
-    AddTone(out, thump);
+    AddNoise(out,
+             {.length = 0.45,
+              .fromCutoffHz = 3500,
+              .toCutoffHz = 300,
+              .highPassHz = 120,
+              .resonance = 0.9,
+              .envelope = {.attack = 0.012, .decay = 0.09, .hold = 0.01}},
+             random);
+    AddTone(out, {.length = 0.2,
+                  .fromHz = 220,
+                  .toHz = 90,
+                  .amplitude = 0.25,
+                  .envelope = {.attack = 0.004, .decay = 0.05}});
     AddReverb(out, 0.2, 0.5);
     Finish(out);
     return out;
@@ -378,41 +373,39 @@ Samples Poof() {
 Samples Spin() {
     Samples out;
     Random random(7);
-    NoiseShape swish;
-    swish.length = 0.2;
-    swish.fromCutoffHz = 700;
-    swish.toCutoffHz = 6000;
-    swish.highPassHz = 400;
-    swish.resonance = 3.0;
-    swish.envelope = {0.05, 0.05, 0.04};
-    AddNoise(out, swish, random);
+    AddNoise(out,
+             {.length = 0.2,
+              .fromCutoffHz = 700,
+              .toCutoffHz = 6000,
+              .highPassHz = 400,
+              .resonance = 3.0,
+              .envelope = {.attack = 0.05, .decay = 0.05, .hold = 0.04}},
+             random);
     Finish(out);
     return out;
 }
 
-// A low wooden knock: a falling sine thud with a short click on top.
+// A low wooden knock: a falling sine thud and its overtone with a short click on top.
 Samples Stick() {
     Samples out;
     Random random(9);
-    ToneShape body;
-    body.length = 0.25;
-    body.fromHz = 180;
-    body.toHz = 70;
-    body.amplitude = 0.8;
-    body.envelope = {0.002, 0.05, 0};
-    AddTone(out, body);
-    ToneShape knock = body;
-    knock.fromHz = 420;
-    knock.toHz = 300;
-    knock.amplitude = 0.25;
-    knock.envelope = {0.001, 0.02, 0};
-    AddTone(out, knock);
-    NoiseShape click;
-    click.length = 0.03;
-    click.fromCutoffHz = click.toCutoffHz = 2500;
-    click.amplitude = 0.4;
-    click.envelope = {0.0005, 0.006, 0};
-    AddNoise(out, click, random);
+    AddTone(out, {.length = 0.25,
+                  .fromHz = 180,
+                  .toHz = 70,
+                  .amplitude = 0.8,
+                  .envelope = {.attack = 0.002, .decay = 0.05}});
+    AddTone(out, {.length = 0.25,
+                  .fromHz = 420,
+                  .toHz = 300,
+                  .amplitude = 0.25,
+                  .envelope = {.attack = 0.001, .decay = 0.02}});
+    AddNoise(out,
+             {.length = 0.03,
+              .amplitude = 0.4,
+              .fromCutoffHz = 2500,
+              .toCutoffHz = 2500,
+              .envelope = {.attack = 0.0005, .decay = 0.006}},
+             random);
     AddReverb(out, 0.12, 0.3);
     Finish(out);
     return out;

@@ -27,6 +27,7 @@ struct Face {
     std::vector<Point3> points;
     Rgb color;
     double gloss;
+    double lift = 0;  // added to the depth it is sorted by: the canopy sits on the hull
 };
 
 Point3 Roll(const Point3& p, double angle) {
@@ -77,7 +78,7 @@ std::vector<Face> ShipFaces() {
         const double a = 2 * kPi * i / 16;
         canopy.push_back({3.2 * std::cos(a), -12 + 6.5 * std::sin(a), 6.8 + 0.4 * std::cos(a)});
     }
-    faces.push_back({canopy, {0.25, 0.80, 0.95}, 1.0});
+    faces.push_back({canopy, {0.25, 0.80, 0.95}, 1.0, 10.0});
     return faces;
 }
 
@@ -117,7 +118,7 @@ void DrawShip(cairo_t* cr, double cx, double cy, double roll) {
     };
     std::vector<Drawn> drawn;
     for (const Face& face : faces) {
-        Drawn d{{}, {}, 0};
+        Drawn d{{}, {}, face.lift};
         for (const Point3& p : face.points) {
             d.points.push_back(Roll(p, roll));
             d.depth += d.points.back().z / face.points.size();
@@ -246,29 +247,25 @@ void MakeIce(const MediaTree& tree) {
 Samples Torpedo() {
     Samples out;
     Random random(13);
-    ToneShape zap;
-    zap.length = 0.22;
-    zap.fromHz = 1500;
-    zap.toHz = 220;
-    zap.wave = Wave::Square;
-    zap.amplitude = 0.35;
-    zap.envelope = {0.002, 0.045, 0.01};
-    AddTone(out, zap);
-    ToneShape push;
-    push.length = 0.18;
-    push.fromHz = 160;
-    push.toHz = 55;
-    push.amplitude = 0.6;
-    push.envelope = {0.002, 0.05, 0};
-    AddTone(out, push);
-    NoiseShape air;
-    air.length = 0.15;
-    air.fromCutoffHz = 6000;
-    air.toCutoffHz = 900;
-    air.highPassHz = 500;
-    air.amplitude = 0.5;
-    air.envelope = {0.001, 0.03, 0};
-    AddNoise(out, air, random);
+    AddTone(out, {.length = 0.22,
+                  .fromHz = 1500,
+                  .toHz = 220,
+                  .amplitude = 0.35,
+                  .wave = Wave::Square,
+                  .envelope = {.attack = 0.002, .decay = 0.045, .hold = 0.01}});
+    AddTone(out, {.length = 0.18,
+                  .fromHz = 160,
+                  .toHz = 55,
+                  .amplitude = 0.6,
+                  .envelope = {.attack = 0.002, .decay = 0.05}});
+    AddNoise(out,
+             {.length = 0.15,
+              .amplitude = 0.5,
+              .fromCutoffHz = 6000,
+              .toCutoffHz = 900,
+              .highPassHz = 500,
+              .envelope = {.attack = 0.001, .decay = 0.03}},
+             random);
     Finish(out);
     return out;
 }

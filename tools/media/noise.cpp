@@ -15,13 +15,20 @@ double Smooth(double t) {
     return t * t * t * (t * (t * 6 - 15) + 10);
 }
 
-uint32_t HashBits(int x, int y, uint32_t seed) {
-    uint32_t h =
-        static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+uint32_t Mix32(uint32_t h) {
+    // The finaliser of MurmurHash3: every input bit reaches every output bit.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
     h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
     return h;
+}
+
+uint32_t HashBits(int x, int y, uint32_t seed) {
+    uint32_t h = Mix32(seed * 0x9E3779B9u + 0x7F4A7C15u);
+    h = Mix32(h ^ static_cast<uint32_t>(x));
+    return Mix32(h ^ static_cast<uint32_t>(y) * 0x27D4EB2Fu);
 }
 
 }  // namespace
@@ -50,11 +57,17 @@ double Hash(int x, int y, uint32_t seed) {
 }
 
 double TiledNoise(double x, double y, int period, uint32_t seed) {
+    return TiledNoise(x, y, period, period, seed);
+}
+
+double TiledNoise(double x, double y, int periodX, int periodY, uint32_t seed) {
     const int x0 = static_cast<int>(std::floor(x));
     const int y0 = static_cast<int>(std::floor(y));
     const double fx = Smooth(x - x0);
     const double fy = Smooth(y - y0);
-    const auto at = [&](int dx, int dy) { return Hash(Wrap(x0 + dx, period), Wrap(y0 + dy, period), seed); };
+    const auto at = [&](int dx, int dy) {
+        return Hash(Wrap(x0 + dx, periodX), Wrap(y0 + dy, periodY), seed);
+    };
     const double top = at(0, 0) + (at(1, 0) - at(0, 0)) * fx;
     const double bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * fx;
     return top + (bottom - top) * fy;

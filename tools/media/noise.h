@@ -24,6 +24,8 @@ double Hash(int x, int y, uint32_t seed);
 
 // Smooth value noise in [0, 1) that repeats every `period` lattice cells in x and y.
 double TiledNoise(double x, double y, int period, uint32_t seed);
+// The same with its own period along each axis, for streaks.
+double TiledNoise(double x, double y, int periodX, int periodY, uint32_t seed);
 // Sum of `octaves` of TiledNoise, each at twice the frequency and half the weight; still in [0, 1).
 double TiledFbm(double x, double y, int period, int octaves, uint32_t seed);
 

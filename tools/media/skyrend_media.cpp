@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "games.h"
 #include "noise.h"
@@ -144,21 +145,34 @@ Rgb FireColor(double t) {
     return Mix(ramp[i], ramp[i + 1], t - i);
 }
 
+// Billows of heat round a white-hot core, broken up by noise, cooling to dark red and then black
+// well inside the picture's edge.
 void MakeBurst(const MediaTree& tree) {
+    Random random(29);
+    struct Billow {
+        double x, y, radius, heat;
+    };
+    std::vector<Billow> billows{{0, 0, 0.45, 1.0}};
+    for (int i = 0; i < 14; ++i) {
+        const double angle = random.Range(0, 2 * kPi), distance = random.Range(0.2, 0.5);
+        billows.push_back({distance * std::cos(angle), distance * std::sin(angle), random.Range(0.16, 0.3),
+                           random.Range(0.45, 0.8)});
+    }
     Field field(64, 64);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             const double dx = (x + 0.5 - 32) / 32, dy = (y + 0.5 - 32) / 32;
+            double heat = 0;
+            for (const Billow& b : billows) {
+                const double d2 = (dx - b.x) * (dx - b.x) + (dy - b.y) * (dy - b.y);
+                heat += b.heat * std::exp(-d2 / (b.radius * b.radius));
+            }
+            const double turbulence = TiledFbm(x / 8.0, y / 8.0, 8, 4, 37);
+            heat *= 0.35 + 1.0 * turbulence;
+            heat = 1 - std::exp(-heat * 0.9);  // saturates softly toward white-hot
             const double r = std::hypot(dx, dy);
-            const double angle = std::atan2(dy, dx);
-            // Flame tongues: noise around the rim and through the body.
-            const double tongues = TiledFbm((angle + kPi) / (2 * kPi) * 8, r * 3, 8, 3, 31);
-            const double edge = 0.78 + 0.22 * (tongues - 0.5) * 2;
-            double heat = 1 - r / std::max(0.3, edge);
-            heat = std::clamp(heat, 0.0, 1.0);
-            heat = std::pow(heat, 0.8) * (0.85 + 0.3 * TiledFbm(x / 8.0, y / 8.0, 8, 3, 37));
-            const double rim = std::clamp((1.0 - r) / 0.12, 0.0, 1.0);  // black by the cell's edge
-            field.At(x, y) = Scale(FireColor(heat), rim);
+            const double rim = std::clamp((0.97 - r) / 0.25, 0.0, 1.0);  // black by the picture's edge
+            field.At(x, y) = Scale(FireColor(heat * 0.95), rim);
         }
     }
     const Picture burst = field.ToPicture();

@@ -20,13 +20,18 @@ constexpr double kPi = std::numbers::pi;
 
 using Texel = Rgb (*)(int x, int y);
 
+// Tufts of blades: vertical streaks, lit at their tips and shaded at their roots, over patches of
+// lighter and darker turf, with a few flowers.
 Rgb Grass(int x, int y) {
     const double patches = TiledFbm(x / 16.0, y / 16.0, 4, 3, 51);
     const double blades =
-        TiledNoise(x / 1.0, y / 4.0, 64, 53) * 0.6 + TiledNoise(x / 2.0, y / 2.0, 32, 55) * 0.4;
-    Rgb c = Mix({0.16, 0.42, 0.10}, {0.42, 0.72, 0.22}, patches * 0.6 + blades * 0.5);
-    if (Hash(x / 3, y / 3, 57) > 0.985 && (x % 3 == 1) && (y % 3 == 1)) {
-        c = {0.98, 0.92, 0.35};  // a few buttercups
+        TiledNoise(x / 1.0, y / 5.0, 64, 13, 53) * 0.6 + TiledNoise(x / 2.0, y / 3.0, 32, 21, 55) * 0.4;
+    const CellDistances tufts = TiledCells(x / 8.0, y / 8.0, 8, 59);
+    const double tuft = std::clamp(1 - tufts.nearest, 0.0, 1.0);
+    Rgb c = Mix({0.12, 0.34, 0.08}, {0.45, 0.76, 0.22}, std::clamp(patches * 0.45 + blades * 0.55, 0.0, 1.0));
+    c = Scale(c, 0.7 + 0.45 * tuft);
+    if (Hash(x / 4, y / 4, 57) > 0.97 && x % 4 == 1 && y % 4 == 2) {
+        c = Hash(x, y, 58) > 0.5 ? Rgb{0.98, 0.92, 0.35} : Rgb{0.95, 0.95, 0.98};  // buttercups and daisies
     }
     return c;
 }
@@ -49,12 +54,21 @@ Rgb Sand(int x, int y) {
     return Scale(Mix({0.80, 0.66, 0.42}, {0.94, 0.84, 0.60}, ripple * 0.7 + warp * 0.3), 0.92 + 0.12 * grain);
 }
 
+// Crossing swells, bent by noise, with light on their crests and a glint here and there.
 Rgb Water(int x, int y) {
-    const double depth = TiledFbm(x / 32.0, y / 32.0, 2, 3, 81);
-    const CellDistances waves = TiledCells(x / 16.0 + 0.3 * depth, y / 16.0, 4, 83);
-    const double caustic = std::pow(std::clamp(1 - (waves.second - waves.nearest) / 0.25, 0.0, 1.0), 3);
-    Rgb c = Mix({0.06, 0.22, 0.48}, {0.14, 0.42, 0.70}, depth);
-    return Add(c, Scale({0.55, 0.78, 0.95}, caustic * 0.55));
+    const double u = x / 64.0, v = y / 64.0;
+    const double bend = TiledFbm(x / 16.0, y / 16.0, 4, 3, 81);
+    const double swell =
+        std::sin(2 * kPi * (2 * u + 3 * v + 0.7 * bend)) +
+        0.7 * std::sin(2 * kPi * (-3 * u + 2 * v + 0.6 * TiledFbm(x / 16.0, y / 16.0, 4, 3, 83)));
+    const double crest = std::pow(std::clamp((swell + 1.7) / 3.4, 0.0, 1.0), 4);
+    const double depth = TiledFbm(x / 32.0, y / 32.0, 2, 3, 85);
+    Rgb c = Mix({0.05, 0.20, 0.45}, {0.12, 0.40, 0.68}, depth * 0.6 + 0.4 * (swell + 1.7) / 3.4);
+    c = Add(c, Scale({0.55, 0.80, 0.95}, crest * 0.6));
+    if (Hash(x, y, 87) > 0.994) {
+        c = Mix(c, {0.95, 0.98, 1.0}, 0.7);  // glints
+    }
+    return c;
 }
 
 void MakeTiles(const MediaTree& tree) {

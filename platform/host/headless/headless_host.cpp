@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -146,20 +147,55 @@ void HeadlessHost::HideWindow() {
 }
 
 void HeadlessHost::Present(const PixelView& clientArea) {
-    CapturedFrame frame;
-    frame.width = clientArea.width;
-    frame.height = clientArea.height;
-    frame.pixels = ConvertToXrgb(clientArea);
-    if (frame.pixels.empty()) {
-        frame.width = frame.height = 0;
-    }
     ++presentedFrames;
-    CaptureIfWanted(presentedFrames, frame);
-    lastFrame = std::move(frame);
+    if (config.captureEveryFrame || config.captureFrames.contains(presentedFrames)) {
+        lastFrame = Converted(clientArea);
+        lastFrameStale = false;
+        CaptureIfWanted(presentedFrames, *lastFrame);
+    } else {
+        KeepPicture(clientArea);
+    }
     PullAudio();
 }
 
-void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
+void HeadlessHost::KeepPicture(const PixelView& clientArea) {
+    lastPicture = clientArea;
+    lastFrameStale = true;
+    const int rowBytes = clientArea.width * clientArea.bitsPerPixel / 8;
+    if (clientArea.pixels == nullptr || rowBytes <= 0 || clientArea.height <= 0) {
+        lastPictureBytes.clear();
+        lastPicture.pixels = nullptr;
+        return;
+    }
+    lastPictureBytes.resize(static_cast<size_t>(rowBytes) * clientArea.height);
+    for (int y = 0; y < clientArea.height; ++y) {
+        std::memcpy(lastPictureBytes.data() + static_cast<size_t>(y) * rowBytes,
+                    clientArea.pixels + static_cast<ptrdiff_t>(y) * clientArea.pitch, rowBytes);
+    }
+    lastPicture.pixels = lastPictureBytes.data();
+    lastPicture.pitch = rowBytes;
+}
+
+CapturedFrame HeadlessHost::Converted(const PixelView& picture) {
+    CapturedFrame frame;
+    frame.width = picture.width;
+    frame.height = picture.height;
+    frame.pixels = ConvertToXrgb(picture);
+    if (frame.pixels.empty()) {
+        frame.width = frame.height = 0;
+    }
+    return frame;
+}
+
+const std::optional<CapturedFrame>& HeadlessHost::LastFrame() const {
+    if (lastFrameStale) {
+        lastFrame = Converted(lastPicture);
+        lastFrameStale = false;
+    }
+    return lastFrame;
+}
+
+bool HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     CapturedFrame image;
     image.width = picture.width;
     image.height = picture.height;
@@ -169,6 +205,7 @@ void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     }
     ++clipboardImages;
     clipboardImage = std::move(image);
+    return false;
 }
 
 void HeadlessHost::CaptureIfWanted(int frameNumber, const CapturedFrame& frame) {

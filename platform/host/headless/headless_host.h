@@ -144,7 +144,8 @@ class HeadlessHost : public Host {
     bool IsQuirkEnabled(std::string_view quirk) override;
     Direct3DProfile Direct3D() override { return config.direct3D; }
     // Kept as the last clipboard picture; nothing is written anywhere.
-    void PublishClipboardImage(const PixelView& picture) override;
+    // Kept as ClipboardImage(); no other program can paste it, so the answer is false.
+    bool PublishClipboardImage(const PixelView& picture) override;
 
     // For tests: what the program did, and input given now rather than at a scripted time.
     const HeadlessConfig& Config() const { return config; }
@@ -158,7 +159,7 @@ class HeadlessHost : public Host {
     // Forgets the boxes shown so far (a fuzz harness shows boxes without end).
     void ClearBoxLog() { boxLog.clear(); }
     int PresentedFrames() const { return presentedFrames; }
-    const std::optional<CapturedFrame>& LastFrame() const { return lastFrame; }
+    const std::optional<CapturedFrame>& LastFrame() const;
     // The last picture put on the clipboard, and how many were put there.
     const std::optional<CapturedFrame>& ClipboardImage() const { return clipboardImage; }
     int ClipboardImageCount() const { return clipboardImages; }
@@ -176,6 +177,8 @@ class HeadlessHost : public Host {
     void ReleaseDueEvents();
     void ApplyToInputState(Event& event);
     void CaptureIfWanted(int frameNumber, const CapturedFrame& frame);
+    void KeepPicture(const PixelView& clientArea);
+    static CapturedFrame Converted(const PixelView& picture);
     void AppendBoxLog(const std::string& line);
     void WriteAudioFile();
     void ClockMoved();
@@ -205,7 +208,12 @@ class HeadlessHost : public Host {
     WindowSpec shownWindow;
     bool cursorVisible = true;
     int presentedFrames = 0;
-    std::optional<CapturedFrame> lastFrame;
+    // The last presented picture, converted only when it is asked for or captured: converting every
+    // frame would cost a long run more than its drawing does.
+    mutable std::optional<CapturedFrame> lastFrame;
+    mutable bool lastFrameStale = false;
+    std::vector<uint8_t> lastPictureBytes;  // rows packed, in the picture's own format
+    PixelView lastPicture;
     std::optional<CapturedFrame> clipboardImage;
     int clipboardImages = 0;
 

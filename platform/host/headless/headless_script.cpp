@@ -117,7 +117,8 @@ class ScriptReader {
             config.direct3D.maxTextureSize =
                 static_cast<int>(Number(words[2], config.direct3D.minTextureSize, 65536));
         } else if (command == "at" || command == "frame") {
-            Expect(words, 3, 6);
+            // The longest event is "mouse-move X Y DX DY"; each event checks its own values.
+            Expect(words, 3, 7);
             const Trigger when = ReadTrigger(command, words[1]);
             ReadEvent(when, std::vector<std::string>(words.begin() + 2, words.end()));
         } else {

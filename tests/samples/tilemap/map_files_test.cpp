@@ -2,8 +2,11 @@
 // leave it as it was), saving a new file whole or not at all, and the menu's choice of a map.
 #include "map_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -263,17 +266,41 @@ TEST_F(MapFiles, SaveIntoAVanishedFolderFailsAndKeepsTheMap) {
     EXPECT_EQ(tileTexture[1][1], 3);
 }
 
+// Sets or clears the immutable attribute of a folder: no new file in it, even for root (who
+// writes into folders without write permission). False where the file system or the user's
+// capabilities do not allow it.
+bool SetImmutable(const fs::path& folder, bool immutable) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) {
+        return false;
+    }
+    int attributes = 0;
+    bool done = ioctl(descriptor, FS_IOC_GETFLAGS, &attributes) == 0;
+    if (done) {
+        attributes = immutable ? (attributes | FS_IMMUTABLE_FL) : (attributes & ~FS_IMMUTABLE_FL);
+        done = ioctl(descriptor, FS_IOC_SETFLAGS, &attributes) == 0;
+    }
+    close(descriptor);
+    return done;
+}
+
 TEST_F(MapFiles, SaveIntoAReadOnlyFolderFails) {
     LoadSmallMap();
     fs::permissions("Maps", fs::perms::owner_read | fs::perms::owner_exec);
-    if (access("Maps", W_OK) == 0) {
+    const bool immutable = access("Maps", W_OK) == 0 && SetImmutable("Maps", true);
+    if (access("Maps", W_OK) == 0 && !immutable) {
         fs::permissions("Maps", fs::perms::owner_all);
-        GTEST_SKIP() << "this user writes into read-only folders (root)";
+        GTEST_SKIP() << "this user writes into read-only folders (root) and cannot make one immutable";
     }
     Answer({BoxAnswer::Yes});
-    EXPECT_FALSE(SaveMap());
+    const bool saved = SaveMap();
+    if (immutable) {
+        SetImmutable("Maps", false);
+    }
     fs::permissions("Maps", fs::perms::owner_all);
-    EXPECT_EQ(Boxes().back(), ErrorBox("Failed to save map: Maps\\\\map1.txt"));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{SaveQuestion("Maps\\\\map1.txt", "Yes"),
+                                                 ErrorBox("Failed to save map: Maps\\\\map1.txt")}));
     EXPECT_EQ(FilesIn("Maps"), std::vector<std::string>{"map0.txt"});
 }
 
