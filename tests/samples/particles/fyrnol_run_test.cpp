@@ -39,7 +39,7 @@ game_run::GameRun RunFyrnol(const std::string& name, const std::string& captures
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     return game_run::RunGame(
         FYRNOL_PROGRAM, script,
-        {.mediaFolders = {"Images"}, .withSound = false, .runName = test->name() + ("_" + name)});
+        {.mediaFolders = {"Images"}, .withSound = false, .runName = test->name() + ("_" + name), .files = {}});
 }
 
 // A key (by its DirectInput code, 2 to 6 for the keys 1 to 5) tapped for one frame from `frame` on.
