@@ -156,9 +156,12 @@ class Host {
     // The Direct3D devices and caps to report (the headless host lets a test choose).
     virtual Direct3DProfile Direct3D() { return Direct3DProfile{}; }
 
-    // The picture a program put on the clipboard, offered to the desktop's clipboard. A host
-    // without an image clipboard (sdl) ignores it.
-    virtual void PublishClipboardImage(const PixelView& picture) { (void)picture; }
+    // The picture a program put on the clipboard, offered to the desktop's clipboard for other
+    // programs to paste; false where the host has no desktop clipboard to share it on.
+    virtual bool PublishClipboardImage(const PixelView& picture) {
+        (void)picture;
+        return false;
+    }
 };
 
 // The current host: the one installed, or else the one TESMAR_HOST names ("sdl" by default),

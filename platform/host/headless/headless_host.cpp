@@ -195,7 +195,7 @@ const std::optional<CapturedFrame>& HeadlessHost::LastFrame() const {
     return lastFrame;
 }
 
-void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
+bool HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     CapturedFrame image;
     image.width = picture.width;
     image.height = picture.height;
@@ -205,6 +205,7 @@ void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     }
     ++clipboardImages;
     clipboardImage = std::move(image);
+    return false;
 }
 
 void HeadlessHost::CaptureIfWanted(int frameNumber, const CapturedFrame& frame) {

@@ -144,7 +144,8 @@ class HeadlessHost : public Host {
     bool IsQuirkEnabled(std::string_view quirk) override;
     Direct3DProfile Direct3D() override { return config.direct3D; }
     // Kept as the last clipboard picture; nothing is written anywhere.
-    void PublishClipboardImage(const PixelView& picture) override;
+    // Kept as ClipboardImage(); no other program can paste it, so the answer is false.
+    bool PublishClipboardImage(const PixelView& picture) override;
 
     // For tests: what the program did, and input given now rather than at a scripted time.
     const HeadlessConfig& Config() const { return config; }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "platform/host/box_buttons.h"
 #include "platform/host/pixel_conversion.h"
 #include "platform/host/sdl/sdl_key_map.h"
+#include "platform/host/sdl/x11_clipboard.h"
 
 namespace host {
 namespace {
@@ -380,11 +382,24 @@ class SdlHost : public Host {
     std::optional<int32_t> InjectedFailure(std::string_view) override { return std::nullopt; }
     bool TakeScheduledLoss(std::string_view) override { return false; }
     bool IsQuirkEnabled(std::string_view) override { return false; }
-    // PublishClipboardImage keeps the host's default (nothing): SDL2's clipboard carries text
-    // only, so a picture the program puts on the clipboard stays inside the program's own.
+    // SDL2's clipboard carries text only: on X11 the picture is served by an X connection of its
+    // own; elsewhere (Wayland without XWayland) it stays inside the program.
+    bool PublishClipboardImage(const PixelView& picture) override {
+        if (!desktopClipboard && !desktopClipboardTried && window != nullptr) {
+            desktopClipboardTried = true;
+            desktopClipboard = X11Clipboard::ForWindow(window);
+        }
+        if (!desktopClipboard) {
+            return false;
+        }
+        desktopClipboard->Offer(picture);
+        return true;
+    }
 
   private:
     SDL_Window* window = nullptr;
+    std::unique_ptr<X11Clipboard> desktopClipboard;  // owns the selection with `window`
+    bool desktopClipboardTried = false;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
@@ -452,6 +467,8 @@ class SdlHost : public Host {
     }
 
     void DestroyWindow() {
+        desktopClipboard.reset();
+        desktopClipboardTried = false;
         if (texture != nullptr) {
             SDL_DestroyTexture(texture);
             texture = nullptr;
