@@ -2,128 +2,69 @@
 // game under the sdl host, Print Screen pressed with xdotool, and the picture read back with xclip
 // as another program would paste it. Skipped, saying why, where Xvfb, xdotool or xclip is missing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "captured_frame.h"
 #include "clipboard_game_picture.h"
 #include "stb_image.h"
+#include "xvfb_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool HasProgram(const char* name) {
-    return std::system(("command -v " + std::string(name) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
-}
+using xvfb::IsRunning;
+using xvfb::Output;
+using xvfb::Spawn;
+using xvfb::Stop;
+using xvfb::WaitFor;
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts `command` through the shell in the background and gives its process id.
-pid_t Spawn(const std::string& command) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    if (pid > 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-bool IsRunning(pid_t pid) {
-    return waitpid(pid, nullptr, WNOHANG) == 0;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
 class DesktopClipboard : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xclip"}) {
-            if (!HasProgram(tool)) {
+        for (const char* tool : {"xdotool", "xclip"}) {
+            if (!xvfb::HasProgram(tool)) {
                 GTEST_SKIP() << tool << " is not installed: the desktop clipboard cannot be tried here";
             }
+        }
+        std::string error;
+        if (!session.Start(error)) {
+            GTEST_SKIP() << error << ": the desktop clipboard cannot be tried here";
         }
         folder = fs::temp_directory_path() / ("tesmar_desktop_clipboard_" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        for (int number = 90 + getpid() % 400;; ++number) {
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-                !fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-                display = ":" + std::to_string(number);
-                break;
-            }
-        }
-        server = Spawn("Xvfb " + display + " -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1");
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        if (!WaitFor([&] { return fs::exists(socket); }, 10s)) {
-            GTEST_SKIP() << "Xvfb did not start on " << display;
-        }
     }
 
     void TearDown() override {
         Stop(textOwner);
         Stop(game);
-        Stop(server);
         if (!folder.empty()) {
             fs::remove_all(folder);
         }
     }
 
-    std::string OnDisplay(const std::string& command) const { return "DISPLAY=" + display + " " + command; }
+    std::string OnDisplay(const std::string& command) const { return session.OnDisplay(command); }
 
     void StartGame(const std::string& size) {
         game =
             Spawn("cd '" + folder.string() + "' && " +
                   OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLIPBOARD_GAME_SIZE=" +
                             size + " '" + CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
-        ASSERT_TRUE(WaitFor(
-            [&] { return !Output(OnDisplay("xdotool search --name 'Clipboard Game' 2>/dev/null")).empty(); },
-            20s))
+        ASSERT_TRUE(WaitFor([&] { return !session.Windows("Clipboard Game").empty(); }, 20s))
             << "the game's window did not appear";
     }
 
@@ -148,9 +89,8 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
         return ReadBytes(file);
     }
 
+    xvfb::Session session;
     fs::path folder;
-    std::string display;
-    pid_t server = -1;
     pid_t game = -1;
     pid_t textOwner = -1;
 };

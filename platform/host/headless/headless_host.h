@@ -80,8 +80,8 @@ struct HeadlessConfig {
     std::string audioWavPath;  // empty: the audio is kept in memory only
     bool keepAudio = true;     // false: the stream is pulled on the clock and its samples dropped
 
-    // Empty: none. Otherwise "MINUTES KILOBYTES" lines: the process's resident memory at the start
-    // and once each virtual minute.
+    // Empty: none. Otherwise "MINUTES RESIDENT_KB HEAP_KB" lines: the process's resident memory and
+    // the bytes its allocations hold, at the start and once each virtual minute.
     std::string memoryLogPath;
 
     std::vector<FaultRule> faults;
