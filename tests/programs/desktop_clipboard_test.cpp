@@ -66,6 +66,19 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
                             size + " '" + CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
         ASSERT_TRUE(WaitFor([&] { return !session.Windows("Clipboard Game").empty(); }, 20s))
             << "the game's window did not appear";
+        // Past the loading screen, where the game does not take Print Screen yet.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::ifstream log(folder / "debug.txt");
+                for (std::string line; std::getline(log, line);) {
+                    if (line == "WinDX: Running Game...") {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30s))
+            << "the game did not start running";
     }
 
     void PressPrintScreen() {
