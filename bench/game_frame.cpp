@@ -90,6 +90,13 @@ bool StartGame(const FrameOptions& options, std::string& error) {
     return headless != nullptr;
 }
 
+void StopGame() {
+    if (headless != nullptr) {
+        Tesmar.CleanUp();
+        headless = nullptr;
+    }
+}
+
 FrameCost RunOneFrame() {
     FrameCost cost;
     HandleWaitingMessages();

@@ -42,6 +42,11 @@ struct FrameCost {
 // mixes the sound due meanwhile, as the sound card's thread would).
 FrameCost RunOneFrame();
 
+// Shuts the engine down as the runtime does at exit (WinDX::CleanUp), when StartGame started it. A
+// game whose globals hold music calls it before returning from main: destroyed while still playing,
+// the music would stop with a warning box drawn on an engine half torn down.
+void StopGame();
+
 // The benchmark's body: starts the game (skipping the benchmark with the reason when it cannot),
 // times each iteration's frame as manual time, and reports run_ms, draw_ms and present_ms.
 void MeasureFrames(benchmark::State& state, const FrameOptions& options);

@@ -13,4 +13,14 @@ BENCHMARK(BM_BrambletFallingFrame)->UseManualTime()->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The music plays on in the game's globals: the engine is shut down before they are destroyed.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    game_frame::StopGame();
+    benchmark::Shutdown();
+    return 0;
+}

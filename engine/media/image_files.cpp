@@ -3,7 +3,6 @@
 // converted into the image's pixel copy by one converter and then prepared.
 #include "engine/media/image_files.h"
 
-#include <strings.h>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +24,7 @@ const char* ExtensionOf(const char* path) {
 }
 
 bool ExtensionIs(const char* ext, const char* wanted) {
-    return ext != nullptr && strcasecmp(ext, wanted) == 0;
+    return ext != nullptr && crt::stricmp(ext, wanted) == 0;
 }
 
 void CopyPath(char* to, const char* from) {

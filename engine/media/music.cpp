@@ -2,13 +2,13 @@
 // curve messages through which MIDI volume and pitch move smoothly, and the object's lifetime.
 #include "engine/media/music.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/runtime/windx.h"
 #include "engine/support/debug_log.h"
 #include "platform/com/com.h"
+#include "platform/crt/crt.h"
 #include "platform/win32/kernel.h"
 
 namespace {
@@ -33,12 +33,7 @@ bool Widen(const char* text, WCHAR* wide) {
 }
 
 bool SameIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
+    return crt::stricmp(a, b) == 0;
 }
 
 template <typename Interface>

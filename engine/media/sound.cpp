@@ -154,12 +154,18 @@ SoundQ::HeaderResult SoundQ::ReadHeader(File& file, const ByteOrder& order, WavF
 
 bool SoundQ::LoadWav(const char* path) {
     File file;
-    ByteOrder order;
-    order.SetMode(0);
     if (file.Open(path, FILE_RANDOM | FILE_READ) != FILE_STATUS_OK) {
         ReportNotFound(path);
         return false;
     }
+    return ReadWav(file, path);
+}
+
+// The WAV reader proper, on a file already open (on disk, or bytes in memory for the fuzz harness);
+// `path` names the sound in the log and the boxes. The file is closed when it returns.
+bool SoundQ::ReadWav(File& file, const char* path) {
+    ByteOrder order;
+    order.SetMode(0);
     WavFormat format;
     switch (ReadHeader(file, order, format)) {
         case HeaderResult::InvalidFormat:

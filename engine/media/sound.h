@@ -28,6 +28,7 @@ class SoundQ {
 
     bool Load(const char* path);
     bool LoadWav(const char* path);
+    bool ReadWav(File& file, const char* path);
     void SetLength(float newSeconds);
     void CreateBuffer();
 

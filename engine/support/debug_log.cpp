@@ -8,6 +8,9 @@ namespace {
 
 constexpr const char* LogFileName = "debug.txt";
 
+// The platform's notices (a clipboard the desktop could not share, ...) are lines of this log.
+void LogPlatformNotice(const char* line);
+
 }  // namespace
 
 // Order of construction. The engine object must exist first, then the game's globals, then this log; at
@@ -21,6 +24,14 @@ constexpr const char* LogFileName = "debug.txt";
 // destructor as it finishes, and destructors run in reverse registration order.
 DebugLog DebugOutput;
 
+namespace {
+
+void LogPlatformNotice(const char* line) {
+    DebugOutput.WriteLine(line);
+}
+
+}  // namespace
+
 DebugLog::DebugLog() : file(nullptr), written(false) {
     Open(LogFileName);
     if (file != nullptr) {
@@ -28,9 +39,15 @@ DebugLog::DebugLog() : file(nullptr), written(false) {
         std::fflush(file);
     }
     written = false;
+    if (this == &DebugOutput) {
+        crt::SetNoticeSink(LogPlatformNotice);
+    }
 }
 
 DebugLog::~DebugLog() {
+    if (this == &DebugOutput) {
+        crt::SetNoticeSink(nullptr);
+    }
     Close();
     file = nullptr;
 }

@@ -91,11 +91,19 @@ bool HuffmanTablesFit(const uint8_t* data, size_t size) {
     return true;
 }
 
+// 16 million pixels (4096 x 4096, 64 MB decoded): far beyond any picture a game of this engine
+// loads. A header is read before any pixel, so a few forged bytes cannot ask for a gigabyte.
+constexpr int64_t MaxPixels = int64_t{1} << 24;
+
 std::optional<DecodedPicture> Decode(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) {
         return std::nullopt;
     }
     int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) == 0 ||
+        int64_t{width} * height > MaxPixels) {
+        return std::nullopt;
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (pixels == nullptr) {
         return std::nullopt;
@@ -108,10 +116,67 @@ std::optional<DecodedPicture> Decode(const uint8_t* data, size_t size) {
     return picture;
 }
 
+// stb_image 2.27 does not clear its decoder state, so a scan that names a Huffman table no DHT
+// segment defined decodes with whatever the memory held. Walks the markers in order and refuses a
+// scan whose components use a table not defined before it.
+bool ScansUseDefinedTables(const uint8_t* data, size_t size) {
+    bool defined[2][4] = {};  // [class: 0 DC, 1 AC][table id]
+    size_t position = 2;      // after SOI
+    while (position + 4 <= size) {
+        if (data[position] != 0xFF) {
+            return true;  // not a marker: stb_image finds its own fault here
+        }
+        const uint8_t marker = data[position + 1];
+        if (marker == 0xFF) {
+            ++position;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9) {
+            return true;  // EOI
+        }
+        const size_t length = static_cast<size_t>(data[position + 2] << 8 | data[position + 3]);
+        const size_t end = std::min(size, position + 2 + length);
+        if (marker == 0xC4) {
+            for (size_t table = position + 4; table + 17 <= end;) {
+                defined[(data[table] >> 4) & 1][data[table] & 3] = true;
+                size_t codes = 0;
+                for (size_t i = 1; i <= 16; ++i) {
+                    codes += data[table + i];
+                }
+                table += 17 + codes;
+            }
+        } else if (marker == 0xDA && position + 5 <= end) {
+            const size_t components = data[position + 4];
+            const size_t spectrum = position + 5 + 2 * components;
+            if (spectrum + 2 > end) {
+                return true;
+            }
+            const bool usesDc = data[spectrum] == 0;
+            const bool usesAc = data[spectrum + 1] != 0;
+            for (size_t c = 0; c < components; ++c) {
+                const uint8_t tables = data[position + 6 + 2 * c];
+                if ((usesDc && !defined[0][(tables >> 4) & 3]) || (usesAc && !defined[1][tables & 3])) {
+                    return false;
+                }
+            }
+            // Past the entropy-coded data to the next marker (FF 00 and the restart markers are data).
+            position = end;
+            while (position + 1 < size && !(data[position] == 0xFF && data[position + 1] != 0 &&
+                                            (data[position + 1] < 0xD0 || data[position + 1] > 0xD7))) {
+                ++position;
+            }
+            continue;
+        }
+        position = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<DecodedPicture> DecodePicture(const uint8_t* data, size_t size) {
-    if (data != nullptr && IsJpeg(data, size) && !HuffmanTablesFit(data, size)) {
+    if (data != nullptr && IsJpeg(data, size) &&
+        (!HuffmanTablesFit(data, size) || !ScansUseDefinedTables(data, size))) {
         return std::nullopt;
     }
     if (data != nullptr && IsGif(data, size)) {

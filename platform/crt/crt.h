@@ -16,6 +16,12 @@ inline constexpr int RandMax = 32767;
 int rand();
 void srand(unsigned int seed);
 
+// Notices of the platform's own for the program's user (what the desktop could not do for it) go to
+// the program's log once it names one, and to the standard error stream before that.
+using NoticeSink = void (*)(const char* line);
+void SetNoticeSink(NoticeSink sink);
+void Notice(const char* line);
+
 // clock() counts wall-clock milliseconds, ClocksPerSecond of them a second.
 inline constexpr long ClocksPerSecond = 1000;
 long clock();
@@ -31,6 +37,10 @@ std::string ResolvePath(std::string_view windowsName);
 // fopen with a Windows name and a Windows mode ("w+t", "rb"); the text flag 't' has no meaning here.
 FILE* fopen(const char* windowsName, const char* mode);
 int remove(const char* windowsName);
+
+// _stricmp: compares two texts ignoring the case of ASCII letters, as strcmp would compare their
+// lower-case forms (Windows compares file extensions and names this way).
+int stricmp(const char* a, const char* b);
 // rename as Windows has it: the new name must not exist yet (an existing file is never replaced, so
 // a file written under a temporary name can take its final name without a race). 0 on success, -1
 // when the old name is missing, the new one exists or the file system refuses.

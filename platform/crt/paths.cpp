@@ -108,4 +108,14 @@ int rename(const char* oldWindowsName, const char* newWindowsName) {
     return 0;
 }
 
+int stricmp(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const int x = std::tolower(static_cast<unsigned char>(*a));
+        const int y = std::tolower(static_cast<unsigned char>(*b));
+        if (x != y || x == 0) {
+            return x - y;
+        }
+    }
+}
+
 }  // namespace crt

@@ -60,10 +60,11 @@ enum class EventType {
     FocusLost,
     Minimized,
     Restored,
-    CloseRequested,  // the window's close button
-    Moved,           // x, y: the client area's new top-left corner on the screen
-    Resized,         // width, height: the client area's new size (the user dragged the frame)
-    Exposed,         // the window's picture was uncovered or spoilt and wants painting again
+    CloseRequested,        // the window's close button
+    Moved,                 // x, y: the client area's new top-left corner on the screen
+    Resized,               // width, height: the client area's new size (the user dragged the frame)
+    Exposed,               // the window's picture was uncovered or spoilt and wants painting again
+    TerminationRequested,  // the program was told to end (SIGTERM, SIGINT): it ends asking nothing
 };
 
 struct Event {
@@ -107,6 +108,11 @@ struct BoxRequest {
 // Fills `frames` stereo frames of interleaved 16-bit samples at the rate the stream was opened with.
 using AudioSource = std::function<void(int16_t* samples, int frames)>;
 
+// Keeps the program's windows alive while one of its modal boxes is open: the platform's message
+// pump, run by the host while it waits for the answer; false once the program must end, which
+// closes the box as its close button would.
+using BoxPump = std::function<bool()>;
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -140,6 +146,12 @@ class Host {
 
     // A modal message box; the answer is one of its buttons.
     virtual BoxAnswer ShowMessageBox(const BoxRequest& request) = 0;
+    // The same box, modal the Windows way: `pump` runs while the host waits for the answer. A host
+    // whose boxes answer at once has no wait to fill.
+    virtual BoxAnswer ShowModalBox(const BoxRequest& request, const BoxPump& pump) {
+        (void)pump;
+        return ShowMessageBox(request);
+    }
 
     // Sound: one stereo 16-bit stream out, pulled from `source`.
     virtual bool OpenAudio(int sampleRate, AudioSource source) = 0;
@@ -156,9 +168,12 @@ class Host {
     // The Direct3D devices and caps to report (the headless host lets a test choose).
     virtual Direct3DProfile Direct3D() { return Direct3DProfile{}; }
 
-    // The picture a program put on the clipboard, offered to the desktop's clipboard. A host
-    // without an image clipboard (sdl) ignores it.
-    virtual void PublishClipboardImage(const PixelView& picture) { (void)picture; }
+    // The picture a program put on the clipboard, offered to the desktop's clipboard for other
+    // programs to paste; false where the host has no desktop clipboard to share it on.
+    virtual bool PublishClipboardImage(const PixelView& picture) {
+        (void)picture;
+        return false;
+    }
 };
 
 // The current host: the one installed, or else the one TESMAR_HOST names ("sdl" by default),

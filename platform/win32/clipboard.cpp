@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/crt/crt.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/host/host.h"
@@ -24,6 +25,7 @@ struct ClipboardState {
     HBITMAP bitmap = nullptr;  // owned: deleted when the clipboard is emptied
     std::optional<win32_internal::ClipboardPicture> picture;
     bool changedWhileOpen = false;
+    bool unsharedNoticeGiven = false;  // said once a run that other programs cannot paste it
 };
 
 ClipboardState clipboard;
@@ -92,7 +94,12 @@ void ShowHost(const win32_internal::ClipboardPicture& picture) {
     view.redMask = 0xFF0000;
     view.greenMask = 0x00FF00;
     view.blueMask = 0x0000FF;
-    host::CurrentHost().PublishClipboardImage(view);
+    if (!host::CurrentHost().PublishClipboardImage(view) && !clipboard.unsharedNoticeGiven) {
+        clipboard.unsharedNoticeGiven = true;
+        crt::Notice(
+            "Clipboard: the picture stays inside this program; there is no desktop clipboard (X11) to share "
+            "it with other programs.");
+    }
 }
 
 }  // namespace

@@ -171,6 +171,11 @@ void HandleHostEvent(const host::Event& event) {
         case host::EventType::KeyUp:
             HandleKey(event);
             return;
+        case host::EventType::TerminationRequested:
+            // Straight to the end of the message loop and the program's normal shut-down: a
+            // terminal's Ctrl-C or a logout asks no question.
+            PostQuitMessage(0);
+            return;
         default:
             break;
     }

@@ -1,11 +1,13 @@
 // MessageBoxA: the Windows type word becomes the host's buttons, icon and default button, and the
 // host's answer the Windows ID code.
 //
-// The box does not run a message loop of its own: the sdl host's box blocks inside SDL and the
-// headless host answers at once, so no message reaches a window while a box is open.
+// The box is modal the Windows way: while the host waits for its answer, the thread's messages are
+// dispatched to their windows (paint, activation, focus), except input, which goes to the box; a
+// WM_QUIT closes the box and is posted again for the loop outside. The headless host answers at once.
 #include "platform/win32/message_box.h"
 
 #include "platform/host/host.h"
+#include "platform/win32/win32_internal.h"
 
 namespace {
 
@@ -75,5 +77,5 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     request.buttons = ButtonsOfType(type);
     request.icon = IconOfType(type);
     request.defaultButton = static_cast<int>((type & 0xF00) >> 8);
-    return IdOfAnswer(host.ShowMessageBox(request));
+    return IdOfAnswer(host.ShowModalBox(request, win32_internal::PumpWhileModal));
 }

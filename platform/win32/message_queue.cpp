@@ -248,6 +248,25 @@ void PumpHostEvents() {
     }
 }
 
+bool PumpWhileModal() {
+    // A window that never validates itself would be painted forever: a bounded pass.
+    constexpr int MessagesPerPass = 64;
+    MSG message;
+    for (int i = 0; i < MessagesPerPass && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        const bool input = IsKeyMessage(message.message) || message.message == WM_CHAR ||
+                           message.message == WM_SYSCHAR ||
+                           (message.message >= WM_MOUSEMOVE && message.message <= WM_XBUTTONUP);
+        if (!input) {
+            DispatchMessageA(&message);
+        }
+    }
+    return true;
+}
+
 void PostFromAnyThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(Inbox().mutex);
     Inbox().messages.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});

@@ -48,6 +48,11 @@ MouseMotion TakeMouseMotion();
 // Takes every waiting host event into the message queue now.
 void PumpHostEvents();
 
+// One pass of a modal box's message loop: the waiting messages dispatched to their windows, input
+// left out (it belongs to the box, the windows under it take none). False at WM_QUIT, which is
+// posted again for the loop outside the box.
+bool PumpWhileModal();
+
 // Wide text (a file name handed to DirectMusic or DirectShow) as the UTF-8 that Linux paths
 // use, up to the first null or `limit` characters.
 std::string Utf8OfWide(const WCHAR* text, size_t limit);

@@ -3,6 +3,7 @@
 #include "samples/puzzle/puzzle_input.h"
 
 #include "engine/runtime/windx.h"
+#include "platform/dinput/key_codes.h"
 #include "samples/puzzle/puzzle_rules.h"
 
 namespace {
@@ -59,14 +60,14 @@ bool MoveTriple(int dx) {
 
 void SteerTriple() {
     int rot = 0;
-    rot += KeyActs(KeyUp) ? 1 : 0;
-    rot -= KeyActs(KeyDown) ? 1 : 0;
+    rot += KeyActs(DIK_UP) ? 1 : 0;
+    rot -= KeyActs(DIK_DOWN) ? 1 : 0;
     if (rot != 0) {
         CycleTriple(rot);
     }
     int dx = 0;
-    dx -= KeyActs(KeyLeft) ? 1 : 0;
-    dx += KeyActs(KeyRight) ? 1 : 0;
+    dx -= KeyActs(DIK_LEFT) ? 1 : 0;
+    dx += KeyActs(DIK_RIGHT) ? 1 : 0;
     if (dx != 0 && !MoveTriple(dx)) {
         dx = 0;
     }
@@ -78,7 +79,7 @@ void SteerTriple() {
 }  // namespace
 
 void HandleInput() {
-    dropDivisor = settled == 0 || Tesmar.IsKeyDown(KeySpace) ? FastDivisor : 1;
+    dropDivisor = settled == 0 || Tesmar.IsKeyDown(DIK_SPACE) ? FastDivisor : 1;
     if (settled == 1 && !gameOver && TripleIsFalling()) {
         SteerTriple();
     }

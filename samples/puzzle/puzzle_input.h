@@ -2,12 +2,6 @@
 // Left and Right move it; a held key repeats every 14 cycles.
 #pragma once
 
-inline constexpr int KeySpace = 0x39;
-inline constexpr int KeyUp = 0xC8;
-inline constexpr int KeyDown = 0xD0;
-inline constexpr int KeyLeft = 0xCB;
-inline constexpr int KeyRight = 0xCD;
-
 // The cycles between the repeats of a held key.
 inline constexpr int KeyRepeatCycles = 14;
 

@@ -1,49 +1,25 @@
-// Fuzz harness: SoundQ's WAV reader on whatever bytes come, then the shortening it offers; what it
-// keeps must stay within what it allocated. Refusals show their boxes on the host (answered at once).
-#include <unistd.h>
-
+// Fuzz harness: SoundQ's WAV reader on whatever bytes come, read from memory through File so that
+// thousands of inputs run a second, then the shortening it offers; what it keeps must stay within
+// what it allocated. Refusals show their boxes on the host (answered at once).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "engine/media/sound.h"
 #include "engine/runtime/windx.h"
 #include "engine/support/debug_log.h"
+#include "engine/support/file.h"
 
 void GameInit() {}
 void GameRun() {}
 void GameDraw() {}
 
-namespace {
-
-const std::string& ScratchPath() {
-    static const std::string path = "/tmp/tesmar_wav_fuzz_" + std::to_string(getpid()) + ".wav";
-    return path;
-}
-
-void WriteScratch(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(ScratchPath().c_str(), "wb");
-    if (file == nullptr) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    File file;
+    if (file.OpenMemory(data, static_cast<int>(size)) != FILE_STATUS_OK) {
         __builtin_trap();
     }
-    if (size > 0) {
-        std::fwrite(data, 1, size, file);
-    }
-    std::fclose(file);
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool logOpened = [] {
-        DebugOutput.Open("/tmp/tesmar_wav_fuzz_debug.txt");
-        return true;
-    }();
-    (void)logOpened;
-    WriteScratch(data, size);
     SoundQ sound;
-    if (sound.LoadWav(ScratchPath().c_str())) {
+    if (sound.ReadWav(file, "fuzz.wav")) {
         const int bytesPerSample = sound.GetBitsPerSample() / 8;
         const long long kept =
             static_cast<long long>(sound.GetSampleCount()) * sound.GetChannels() * bytesPerSample;

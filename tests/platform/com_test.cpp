@@ -288,6 +288,9 @@ TEST_F(ComPicture, GarbageAndCutFilesFailCleanly) {
         std::vector<uint8_t>(kTransparentGif.begin(), kTransparentGif.begin() + 20),
         {0xFF, 0xD8, 0xFF},
         {0},
+        // 32 bytes of GIF whose screen claims 15359 x 15163 pixels: refused before a gigabyte is asked for.
+        {'G',  'I',  'F',  '8',  '9',  'a',  0xFF, 0x3B, 0x3B, 0x3B, 0x3B, 0x3B, 0x3B, 0x3B, 0x3B, 0x3B,
+         0x3B, 0xFF, 0x3B, 0x3B, 0x3B, 0x3B, 0x3B, 0x3D, 0x00, 0x21, 0xF9, 0x44, 0x3B, 0xF9, 0x44, 0x21},
     };
     for (const auto& input : inputs) {
         IPicture* picture = reinterpret_cast<IPicture*>(1);

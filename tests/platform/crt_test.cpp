@@ -31,6 +31,21 @@ TEST(CrtRandom, StaysWithinZeroTo32767) {
     }
 }
 
+TEST(CrtText, ComparesIgnoringTheCaseOfLetters) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {".TIF", ".tif", 0}, {".Mid", ".MID", 0}, {"", "", 0},    {".tif", ".tiff", -1},
+        {".bmp", ".BM", 1},  {"a", "B", -1},      {"_", "a", -1},  // '_' sorts before 'a', after 'A'
+    };
+    for (const auto& c : cases) {
+        const int result = crt::stricmp(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
 TEST(CrtClock, CountsMillisecondsForward) {
     const long first = crt::clock();
     const long second = crt::clock();

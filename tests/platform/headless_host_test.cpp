@@ -378,8 +378,9 @@ TEST(HeadlessAudio, DiscardedAudioIsStillPulledOnTheClockButNotKept) {
 }
 
 // One line at the start and one each time the virtual clock passes a whole minute, whether it
-// moves by sleeping or by reads of the counter; each with a plausible resident size.
-TEST(HeadlessMemoryLog, WritesTheResidentSizeOncePerVirtualMinute) {
+// moves by sleeping or by reads of the counter; each with a plausible resident size and the heap
+// the program's allocations hold.
+TEST(HeadlessMemoryLog, WritesTheResidentSizeAndHeapOncePerVirtualMinute) {
     const fs::path directory = TestDirectory();
     const fs::path log = directory / "memory.txt";
     std::string error;
@@ -391,6 +392,7 @@ TEST(HeadlessMemoryLog, WritesTheResidentSizeOncePerVirtualMinute) {
         HeadlessHost host(*config);
         host.Sleep(59'999);
         host.Sleep(1);
+        const std::vector<char> held(16 << 20, 1);
         host.Sleep(30'000);
         host.Sleep(150'000);  // passes minutes 2 and 3 at once: one line, at minute 4
         for (int i = 0; i < 60; ++i) {
@@ -399,12 +401,17 @@ TEST(HeadlessMemoryLog, WritesTheResidentSizeOncePerVirtualMinute) {
     }
     std::ifstream in(log);
     std::vector<int64_t> minutes;
-    for (int64_t minute = 0, kilobytes = 0; in >> minute >> kilobytes;) {
+    std::vector<int64_t> heaps;
+    for (int64_t minute = 0, resident = 0, heap = 0; in >> minute >> resident >> heap;) {
         minutes.push_back(minute);
-        EXPECT_GT(kilobytes, 100) << "minute " << minute;
-        EXPECT_LT(kilobytes, 64 * 1024 * 1024) << "minute " << minute;
+        EXPECT_GT(resident, 100) << "minute " << minute;
+        EXPECT_LT(resident, 64 * 1024 * 1024) << "minute " << minute;
+        EXPECT_GT(heap, 0) << "minute " << minute;
+        heaps.push_back(heap);
     }
-    EXPECT_EQ(minutes, (std::vector<int64_t>{0, 1, 4, 5}));
+    ASSERT_EQ(minutes, (std::vector<int64_t>{0, 1, 4, 5}));
+    // The 16 megabytes held from minute 1 to the end are in the heap column.
+    EXPECT_GE(heaps[2] - heaps[1], 16 * 1024 - 64);
 }
 
 }  // namespace

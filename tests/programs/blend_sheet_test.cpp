@@ -24,15 +24,9 @@ using namespace blend_sheet;
 using captured_frame::Bmp;
 using captured_frame::ReadCapture;
 
-int R(uint32_t c) {
-    return static_cast<int>(c >> 16 & 255);
-}
-int G(uint32_t c) {
-    return static_cast<int>(c >> 8 & 255);
-}
-int B(uint32_t c) {
-    return static_cast<int>(c & 255);
-}
+constexpr auto R = captured_frame::Red;
+constexpr auto G = captured_frame::Green;
+constexpr auto B = captured_frame::Blue;
 
 // s, d in 0..1; the doubled modes modulate the source by two first.
 double Blend(int mode, double s, double d) {

@@ -10,6 +10,17 @@
 
 namespace captured_frame {
 
+// The channels of a 0x00RRGGBB pixel.
+inline int Red(uint32_t pixel) {
+    return static_cast<int>(pixel >> 16 & 0xFF);
+}
+inline int Green(uint32_t pixel) {
+    return static_cast<int>(pixel >> 8 & 0xFF);
+}
+inline int Blue(uint32_t pixel) {
+    return static_cast<int>(pixel & 0xFF);
+}
+
 struct Bmp {
     int width = 0;
     int height = 0;

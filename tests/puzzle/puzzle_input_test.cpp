@@ -7,6 +7,7 @@
 
 #include "board_picture.h"
 #include "engine/runtime/windx.h"
+#include "platform/dinput/key_codes.h"
 #include "samples/puzzle/puzzle_input.h"
 #include "samples/puzzle/puzzle_rules.h"
 
@@ -63,9 +64,9 @@ TEST(PuzzleInput, UpAndDownCycleTheKindsOfTheTriple) {
         int delay;
     };
     const Case cases[] = {
-        {"Up moves each kind up, the top one to the bottom", {KeyUp}, ".b....\n.c....\n.a....", 1, 13},
-        {"Down the other way", {KeyDown}, ".c....\n.a....\n.b....", 1, 13},
-        {"both cancel: no sound, no delay", {KeyUp, KeyDown}, ".a....\n.b....\n.c....", 0, 0},
+        {"Up moves each kind up, the top one to the bottom", {DIK_UP}, ".b....\n.c....\n.a....", 1, 13},
+        {"Down the other way", {DIK_DOWN}, ".c....\n.a....\n.b....", 1, 13},
+        {"both cancel: no sound, no delay", {DIK_UP, DIK_DOWN}, ".a....\n.b....\n.c....", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,10 +81,10 @@ TEST(PuzzleInput, UpAndDownCycleTheKindsOfTheTriple) {
 
 TEST(PuzzleInput, AHeldKeyActsAgainOnceTheRepeatDelayHasRunOut) {
     SetTripleBoard(TripleInColumnOne);
-    SetKeys({}, {KeyRight});
+    SetKeys({}, {DIK_RIGHT});
     HandleInput();
     EXPECT_EQ(pieces[activeTriple[0]].col, 2);
-    SetKeys({KeyRight});
+    SetKeys({DIK_RIGHT});
     int moves = 1;
     int lastMoveCycle = 0;
     for (int cycle = 1; cycle <= 14; ++cycle) {
@@ -97,7 +98,7 @@ TEST(PuzzleInput, AHeldKeyActsAgainOnceTheRepeatDelayHasRunOut) {
     EXPECT_EQ(moves, 2);
     EXPECT_EQ(lastMoveCycle, 14);
     // Pressed again this cycle, a key acts at once whatever the delay.
-    SetKeys({}, {KeyLeft});
+    SetKeys({}, {DIK_LEFT});
     HandleInput();
     EXPECT_EQ(pieces[activeTriple[0]].col, 2);
 }
@@ -110,10 +111,10 @@ TEST(PuzzleInput, AMoveIntoAWallOrAColumnIsRefusedWithoutSettingTheDelay) {
         int col;
     };
     const Case cases[] = {
-        {"the left wall", {"a.....", "b.....", "c.....", "......"}, KeyLeft, 0},
-        {"the right wall", {".....a", ".....b", ".....c", "......"}, KeyRight, 5},
-        {"a column reaching the bottom piece's row", {".a....", ".b....", "Ac....", "B....."}, KeyLeft, 1},
-        {"a column just below it lets it pass", {".a....", ".b....", ".c....", "A....."}, KeyLeft, 0},
+        {"the left wall", {"a.....", "b.....", "c.....", "......"}, DIK_LEFT, 0},
+        {"the right wall", {".....a", ".....b", ".....c", "......"}, DIK_RIGHT, 5},
+        {"a column reaching the bottom piece's row", {".a....", ".b....", "Ac....", "B....."}, DIK_LEFT, 1},
+        {"a column just below it lets it pass", {".a....", ".b....", ".c....", "A....."}, DIK_LEFT, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,13 +133,13 @@ TEST(PuzzleInput, SpaceOrACascadeFallsFastAndACascadeTakesTheKeys) {
     SetTripleBoard(TripleInColumnOne);
     HandleInput();
     EXPECT_EQ(dropDivisor, 1);
-    SetKeys({KeySpace});
+    SetKeys({DIK_SPACE});
     HandleInput();
     EXPECT_EQ(dropDivisor, 8);
 
     SetTripleBoard(TripleInColumnOne);
     settled = 0;
-    SetKeys({}, {KeyLeft, KeyUp});
+    SetKeys({}, {DIK_LEFT, DIK_UP});
     HandleInput();
     EXPECT_EQ(dropDivisor, 8);
     EXPECT_EQ(Board(4), Picture(TripleInColumnOne));
@@ -167,7 +168,7 @@ TEST(PuzzleInput, TheKeysMoveNothingButALiveFallingTriple) {
         SetTripleBoard(TripleInColumnOne);
         c.spoil();
         const std::string before = Board(4);
-        SetKeys({}, {KeyRight, KeyUp});
+        SetKeys({}, {DIK_RIGHT, DIK_UP});
         HandleInput();
         EXPECT_EQ(Board(4), before);
         EXPECT_EQ(SpinsPlayed(), 0);

@@ -1,6 +1,7 @@
 // Print Screen in whole runs on the headless host: "screenshot.bmp" and the clipboard hold the back
 // buffer, a fresh picture is drawn first only with the statistics shown, a file or clipboard that
 // cannot be had leaves the other as it should, and images go onto the clipboard only when ready.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,6 +172,13 @@ TEST_F(Screenshot, PrintScreenWritesTheBackBufferToTheFileAndTheClipboardAndASec
     EXPECT_EQ(headless->ClipboardImage()->pixels, frame->pixels);
     EXPECT_EQ(headless->ClipboardImageCount(), 2);
     EXPECT_FALSE(win32_internal::IsClipboardOpen());
+    // No other program can paste from the headless host's clipboard: the log says so, once.
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(),
+                   "Clipboard: the picture stays inside this program; there is no desktop clipboard (X11) "
+                   "to share it with other programs."),
+        1);
 
     int bmpFiles = 0;
     for (const auto& entry : fs::directory_iterator(directory)) {

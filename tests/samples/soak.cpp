@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "platform/dinput/key_codes.h"
 
@@ -145,10 +146,27 @@ int64_t AddAction(EventTimeline& line, const SoakOptions& options, int64_t t, bo
 std::vector<MemorySample> ReadMemoryLog(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::vector<MemorySample> samples;
-    for (MemorySample sample; in >> sample.minute >> sample.kilobytes;) {
+    for (MemorySample sample; in >> sample.minute >> sample.kilobytes >> sample.heapKilobytes;) {
         samples.push_back(sample);
     }
     return samples;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// What a soak judges growth by: the resident size, or under AddressSanitizer the heap.
+int64_t JudgedKilobytes(const MemorySample& sample) {
+    return AddressSanitizer ? sample.heapKilobytes : sample.kilobytes;
 }
 
 }  // namespace
@@ -199,11 +217,11 @@ std::string SoakRun::SanitizerReport() const {
 double SoakRun::GrowthSinceFirstMinutePercent() const {
     const auto first =
         std::find_if(memory.begin(), memory.end(), [](const MemorySample& s) { return s.minute == 1; });
-    if (first == memory.end() || first->kilobytes == 0 || memory.back().minute <= 1) {
+    if (first == memory.end() || JudgedKilobytes(*first) == 0 || memory.back().minute <= 1) {
         return 0;
     }
-    return 100.0 * static_cast<double>(memory.back().kilobytes - first->kilobytes) /
-           static_cast<double>(first->kilobytes);
+    return 100.0 * static_cast<double>(JudgedKilobytes(memory.back()) - JudgedKilobytes(*first)) /
+           static_cast<double>(JudgedKilobytes(*first));
 }
 
 int64_t SoakRun::LastMinute() const {
@@ -212,18 +230,39 @@ int64_t SoakRun::LastMinute() const {
 
 std::string SoakRun::Summary() const {
     std::ostringstream out;
-    out << "exit code " << run.exitCode << ", " << run.BoxLog().size() << " boxes, memory (minute: KB)";
+    out << "exit code " << run.exitCode << ", " << run.BoxLog().size()
+        << " boxes, memory (minute: resident KB / heap KB)";
     for (const MemorySample& sample : memory) {
-        out << ' ' << sample.minute << ": " << sample.kilobytes;
+        out << ' ' << sample.minute << ": " << sample.kilobytes << '/' << sample.heapKilobytes;
     }
-    out << ", growth since minute 1: " << GrowthSinceFirstMinutePercent() << " %";
+    out << ", growth since minute 1 (" << (AddressSanitizer ? "heap" : "resident")
+        << "): " << GrowthSinceFirstMinutePercent() << " %";
     if (const std::string report = SanitizerReport(); !report.empty()) {
         out << ", sanitizer: " << report;
     }
     return out.str();
 }
 
+namespace {
+
+// In a sanitizer build AddressSanitizer keeps freed memory in a quarantine of 256 MB to catch late
+// uses, so a game that frees what it allocates grows for many minutes until the quarantine is full.
+// A small quarantine (unless the person running the soak chose one) keeps the memory log about the
+// program's own memory. Programs built without the sanitizers ignore the variable.
+void KeepSanitizerQuarantineSmall() {
+    const char* current = std::getenv("ASAN_OPTIONS");
+    std::string options = current != nullptr ? current : "";
+    if (options.find("quarantine_size_mb") != std::string::npos) {
+        return;
+    }
+    options += (options.empty() ? "" : ":") + std::string("quarantine_size_mb=8");
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+}  // namespace
+
 SoakRun RunSoak(const std::string& program, const SoakOptions& options) {
+    KeepSanitizerQuarantineSmall();
     SoakRun soak;
     soak.run = game_run::RunGame(program, SoakScript(options), options.run);
     soak.memory = ReadMemoryLog(soak.run.folder / "memory.txt");

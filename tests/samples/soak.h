@@ -35,7 +35,8 @@ std::string SoakScript(const SoakOptions& options);
 
 struct MemorySample {
     int64_t minute = 0;
-    int64_t kilobytes = 0;
+    int64_t kilobytes = 0;      // resident
+    int64_t heapKilobytes = 0;  // held by the program's allocations
 };
 
 struct SoakRun {
@@ -46,7 +47,9 @@ struct SoakRun {
     bool ExitedNormally() const;
     // The first line of the program's output where a sanitizer reported a fault; empty when none did.
     std::string SanitizerReport() const;
-    // The last sample against the one after minute 1, in percent; 0 when there are not both.
+    // The last sample against the one after minute 1, in percent; 0 when there are not both. The
+    // resident memory; in a build with AddressSanitizer, whose quarantine and shadow memory move
+    // the resident size by several percent from minute to minute, the heap instead.
     double GrowthSinceFirstMinutePercent() const;
     // The last sample's minute (-1: no memory log at all).
     int64_t LastMinute() const;

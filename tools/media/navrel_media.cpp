@@ -27,6 +27,7 @@ struct Face {
     std::vector<Point3> points;
     Rgb color;
     double gloss;
+    double lift = 0;  // added to the depth it is sorted by: the canopy sits on the hull
 };
 
 Point3 Roll(const Point3& p, double angle) {
@@ -77,7 +78,7 @@ std::vector<Face> ShipFaces() {
         const double a = 2 * kPi * i / 16;
         canopy.push_back({3.2 * std::cos(a), -12 + 6.5 * std::sin(a), 6.8 + 0.4 * std::cos(a)});
     }
-    faces.push_back({canopy, {0.25, 0.80, 0.95}, 1.0});
+    faces.push_back({canopy, {0.25, 0.80, 0.95}, 1.0, 10.0});
     return faces;
 }
 
@@ -117,7 +118,7 @@ void DrawShip(cairo_t* cr, double cx, double cy, double roll) {
     };
     std::vector<Drawn> drawn;
     for (const Face& face : faces) {
-        Drawn d{{}, {}, 0};
+        Drawn d{{}, {}, face.lift};
         for (const Point3& p : face.points) {
             d.points.push_back(Roll(p, roll));
             d.depth += d.points.back().z / face.points.size();

@@ -1051,6 +1051,19 @@ void SpanPipeline::GenerateColors(int x, int y, int n) {
     }
 }
 
+bool SpanPipeline::ColorsConstantAlongRow() const {
+    const AttributePlanes& p = planes_;
+    if (perspective_ && p.dx[kRhw] != 0) {
+        return false;
+    }
+    for (int a = kB; a <= kSpecR; ++a) {
+        if (p.dx[a] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SpanPipeline::TestAlpha(int n) {
     bool killed = false;
     const uint32_t reference = states_.alphaRef;
@@ -1153,15 +1166,23 @@ void SpanPipeline::DrawChunk(int y, int x, int n) {
         GenerateCoordinates(x, y, n);
         sample_(sampler_, s_, t_, n, tex_, live_, killed);
     }
+    // Colours that do not change along the row are worked out once; a plain untextured replace of
+    // such a span is a fill, as for a flat colour.
+    const bool rowColor = !flatColor_ && ColorsConstantAlongRow();
     if (!flatColor_) {
-        GenerateColors(x, y, n);
+        GenerateColors(x, y, rowColor ? 1 : n);
     }
-    const bool fill = fillWrite_ != nullptr && !textured_ && flatColor_ && !needMask &&
-                      combine_ == static_cast<CombineFn>(CombineDiffuse<true>);
+    const bool fill = fillWrite_ != nullptr && !textured_ && !needMask &&
+                      ((flatColor_ && combine_ == static_cast<CombineFn>(CombineDiffuse<true>)) ||
+                       (rowColor && combine_ == static_cast<CombineFn>(CombineDiffuse<false>)));
     if (fill) {
-        src_[0] = flatDiffuse_;
+        src_[0] = flatColor_ ? flatDiffuse_ : diffuse_[0];
         fillWrite_(writer_, x, y, n, src_, nullptr);
     } else {
+        if (rowColor) {
+            std::fill(diffuse_ + 1, diffuse_ + n, diffuse_[0]);
+            std::fill(specular_ + 1, specular_ + n, specular_[0]);
+        }
         combine_(*this, n);
         if (states_.alphaTestEnable) {
             killed |= TestAlpha(n);

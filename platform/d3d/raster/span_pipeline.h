@@ -108,6 +108,9 @@ class SpanPipeline {
   private:
     void GenerateCoordinates(int x, int y, int n);
     void GenerateColors(int x, int y, int n);
+    // Whether the triangle's colours do not change along a row (a vertical gradient drawn without
+    // perspective), so that one pixel's colours serve the whole span.
+    bool ColorsConstantAlongRow() const;
     bool TestAlpha(int n);
     bool TestDepth(int x, int y, int n);
     void DrawChunk(int y, int x, int n);

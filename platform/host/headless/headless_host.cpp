@@ -12,6 +12,22 @@
 #include "platform/host/box_buttons.h"
 #include "platform/host/pixel_conversion.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESMAR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESMAR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef TESMAR_ADDRESS_SANITIZER
+// The sanitizers' public allocator interface (sanitizer/allocator_interface.h, which GCC does not
+// install everywhere).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -34,6 +50,17 @@ int64_t ResidentKilobytes() {
         return 0;
     }
     return residentPages * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// The bytes the program's allocations hold now: under AddressSanitizer its allocator's count (its
+// quarantine and shadow memory are not in it), else glibc's, the small blocks and the mapped ones.
+int64_t HeapKilobytes() {
+#ifdef TESMAR_ADDRESS_SANITIZER
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 
 void WriteLittleEndian(std::ofstream& out, uint32_t value, int bytes) {
@@ -120,7 +147,7 @@ void HeadlessHost::ClockMoved() {
 
 void HeadlessHost::LogResidentMemory(int64_t minute) {
     std::ofstream out(config.memoryLogPath, std::ios::app);
-    out << minute << ' ' << ResidentKilobytes() << '\n';
+    out << minute << ' ' << ResidentKilobytes() << ' ' << HeapKilobytes() << '\n';
 }
 
 // ---- desktop and window ----
@@ -195,7 +222,7 @@ const std::optional<CapturedFrame>& HeadlessHost::LastFrame() const {
     return lastFrame;
 }
 
-void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
+bool HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     CapturedFrame image;
     image.width = picture.width;
     image.height = picture.height;
@@ -205,6 +232,7 @@ void HeadlessHost::PublishClipboardImage(const PixelView& picture) {
     }
     ++clipboardImages;
     clipboardImage = std::move(image);
+    return false;
 }
 
 void HeadlessHost::CaptureIfWanted(int frameNumber, const CapturedFrame& frame) {

@@ -80,8 +80,8 @@ struct HeadlessConfig {
     std::string audioWavPath;  // empty: the audio is kept in memory only
     bool keepAudio = true;     // false: the stream is pulled on the clock and its samples dropped
 
-    // Empty: none. Otherwise "MINUTES KILOBYTES" lines: the process's resident memory at the start
-    // and once each virtual minute.
+    // Empty: none. Otherwise "MINUTES RESIDENT_KB HEAP_KB" lines: the process's resident memory and
+    // the bytes its allocations hold, at the start and once each virtual minute.
     std::string memoryLogPath;
 
     std::vector<FaultRule> faults;
@@ -144,7 +144,8 @@ class HeadlessHost : public Host {
     bool IsQuirkEnabled(std::string_view quirk) override;
     Direct3DProfile Direct3D() override { return config.direct3D; }
     // Kept as the last clipboard picture; nothing is written anywhere.
-    void PublishClipboardImage(const PixelView& picture) override;
+    // Kept as ClipboardImage(); no other program can paste it, so the answer is false.
+    bool PublishClipboardImage(const PixelView& picture) override;
 
     // For tests: what the program did, and input given now rather than at a scripted time.
     const HeadlessConfig& Config() const { return config; }

@@ -9,13 +9,18 @@
 #include "platform/host/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +30,8 @@
 #include "platform/host/box_buttons.h"
 #include "platform/host/pixel_conversion.h"
 #include "platform/host/sdl/sdl_key_map.h"
+#include "platform/host/sdl/sdl_message_box.h"
+#include "platform/host/sdl/x11_clipboard.h"
 
 namespace host {
 namespace {
@@ -111,23 +118,57 @@ bool RasterisesOnTheProcessor(SDL_Renderer* renderer) {
     return false;
 }
 
+// SIGTERM and SIGINT (a logout, Ctrl-C in a terminal) end the program through its normal shut-down:
+// the handler only raises a flag that the next poll of events turns into a termination event.
+// A second signal ends the program at once, for one that no longer polls.
+std::atomic<bool> terminationRequested{false};
+
+void RequestTermination(int) {
+    terminationRequested = true;
+}
+
+void CatchTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = RequestTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The audio drivers SDL tries write their own complaints to the standard error stream (ALSA's
+// "cannot find card", ...) before SDL gives its one line: they are held back while the device
+// opens, and the host says in one line of its own what failed.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        const int sink = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && sink >= 0) {
+            dup2(sink, STDERR_FILENO);
+        }
+        if (sink >= 0) {
+            close(sink);
+        }
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved = -1;
+};
+
 uint32_t SdlButtonMask(int button) {
     constexpr uint32_t masks[] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK};
     return button >= 0 && button < 4 ? masks[button] : 0;
-}
-
-uint32_t SdlBoxFlags(BoxIcon icon) {
-    switch (icon) {
-        case BoxIcon::Error:
-            return SDL_MESSAGEBOX_ERROR;
-        case BoxIcon::Warning:
-            return SDL_MESSAGEBOX_WARNING;
-        case BoxIcon::Question:
-        case BoxIcon::Information:
-            return SDL_MESSAGEBOX_INFORMATION;
-        default:
-            return 0;
-    }
 }
 
 class SdlHost : public Host {
@@ -233,8 +274,24 @@ class SdlHost : public Host {
     }
 
     std::optional<Event> PollEvent() override {
+        if (terminationRequested.exchange(false)) {
+            return Event{EventType::TerminationRequested};
+        }
         SDL_Event sdlEvent;
         while (SDL_PollEvent(&sdlEvent)) {
+            if (IsFocusEvent(sdlEvent)) {
+                if (std::optional<Event> change = ProgramFocusChange(sdlEvent)) {
+                    return change;
+                }
+                continue;
+            }
+            if (SdlMessageBox* box = BoxOfEvent(sdlEvent)) {
+                box->Handle(sdlEvent);
+                continue;
+            }
+            if (!openBoxes.empty() && IsInput(sdlEvent)) {
+                continue;  // the window under a modal box takes no input, as under Windows
+            }
             if (std::optional<Event> event = Translate(sdlEvent)) {
                 return event;
             }
@@ -280,7 +337,8 @@ class SdlHost : public Host {
     }
 
     void WarpMouse(int x, int y) override {
-        if (window == nullptr) {
+        // Only the window with the focus may move the pointer: the player may be working elsewhere.
+        if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) {
             return;
         }
         int windowX = x, windowY = y;
@@ -297,51 +355,45 @@ class SdlHost : public Host {
 
     void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-    BoxAnswer ShowMessageBox(const BoxRequest& request) override {
-        const std::vector<BoxAnswer> answers = ButtonsOf(request.buttons);
-        const BoxAnswer defaultAnswer = DefaultAnswer(request);
-        const std::optional<BoxAnswer> escapeAnswer = EscapeAnswer(request.buttons);
-        std::vector<std::string> labels;
-        std::vector<SDL_MessageBoxButtonData> buttons;
-        for (size_t i = 0; i < answers.size(); ++i) {
-            labels.emplace_back(ButtonLabel(answers[i]));
-        }
-        for (size_t i = 0; i < answers.size(); ++i) {
-            SDL_MessageBoxButtonData button{};
-            button.buttonid = static_cast<int>(i);
-            button.text = labels[i].c_str();
-            if (answers[i] == defaultAnswer) {
-                button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            }
-            if (escapeAnswer && answers[i] == *escapeAnswer) {
-                button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            }
-            buttons.push_back(button);
-        }
-        SDL_MessageBoxData data{};
-        data.flags = SdlBoxFlags(request.icon) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-        data.window = window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ? window : nullptr;
-        data.title = request.caption.c_str();
-        data.message = request.text.c_str();
-        data.numbuttons = static_cast<int>(buttons.size());
-        data.buttons = buttons.data();
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    BoxAnswer ShowMessageBox(const BoxRequest& request) override { return ShowModalBox(request, {}); }
+
+    // The box is a window of the host's own, answered while `pump` keeps the game window's messages
+    // flowing; the events of the box's window go to the box (see PollEvent).
+    BoxAnswer ShowModalBox(const BoxRequest& request, const BoxPump& pump) override {
+        const bool parentShown = window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        std::unique_ptr<SdlMessageBox> box = SdlMessageBox::Open(request, parentShown ? window : nullptr);
+        if (!box) {
+            const BoxAnswer defaultAnswer = DefaultAnswer(request);
             std::fprintf(stderr, "%s: %s\n(no message box could be shown: %s; answered %s)\n",
                          request.caption.c_str(), request.text.c_str(), SDL_GetError(),
                          std::string(NameOfAnswer(defaultAnswer)).c_str());
             return defaultAnswer;
         }
-        if (pressed < 0 || pressed >= static_cast<int>(answers.size())) {
-            // Closed without a button: what Escape would give, or the default.
-            return escapeAnswer.value_or(defaultAnswer);
+        openBoxes.push_back(box.get());
+        BoxAnswer answer = box->ClosedAnswer();
+        for (;;) {
+            if (pump ? !pump() : !DrainEventsUnderBox()) {
+                break;  // the program is ending: the box closes as its close button would
+            }
+            if (const std::optional<BoxAnswer> chosen = box->Answer()) {
+                answer = *chosen;
+                break;
+            }
+            box->Refresh();
+            SDL_Delay(10);
         }
-        return answers[static_cast<size_t>(pressed)];
+        openBoxes.pop_back();
+        box.reset();
+        if (parentShown && openBoxes.empty()) {
+            SDL_RaiseWindow(window);
+            SDL_SetWindowInputFocus(window);
+        }
+        return answer;
     }
 
     bool OpenAudio(int sampleRate, AudioSource source) override {
         CloseAudio();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!InitAudioQuietly()) {
             std::fprintf(stderr, "sdl host: no audio: %s\n", SDL_GetError());
             return false;
         }
@@ -356,7 +408,10 @@ class SdlHost : public Host {
         wanted.samples = 1024;
         wanted.callback = &SdlHost::FillAudio;
         wanted.userdata = this;
-        audioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        {
+            QuietStandardError quiet;
+            audioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        }
         if (audioDevice == 0) {
             std::fprintf(stderr, "sdl host: the audio device did not open: %s\n", SDL_GetError());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -379,11 +434,26 @@ class SdlHost : public Host {
     std::optional<int32_t> InjectedFailure(std::string_view) override { return std::nullopt; }
     bool TakeScheduledLoss(std::string_view) override { return false; }
     bool IsQuirkEnabled(std::string_view) override { return false; }
-    // PublishClipboardImage keeps the host's default (nothing): SDL2's clipboard carries text
-    // only, so a picture the program puts on the clipboard stays inside the program's own.
+    // SDL2's clipboard carries text only: on X11 the picture is served by an X connection of its
+    // own; elsewhere (Wayland without XWayland) it stays inside the program.
+    bool PublishClipboardImage(const PixelView& picture) override {
+        if (!desktopClipboard && !desktopClipboardTried && window != nullptr) {
+            desktopClipboardTried = true;
+            desktopClipboard = X11Clipboard::ForWindow(window);
+        }
+        if (!desktopClipboard) {
+            return false;
+        }
+        desktopClipboard->Offer(picture);
+        return true;
+    }
 
   private:
     SDL_Window* window = nullptr;
+    std::unique_ptr<X11Clipboard> desktopClipboard;  // owns the selection with `window`
+    bool desktopClipboardTried = false;
+    std::vector<SdlMessageBox*> openBoxes;  // the modal boxes open now, the innermost last
+    bool applicationFocused = false;        // the game window or one of its boxes has the keyboard
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
@@ -404,6 +474,11 @@ class SdlHost : public Host {
 
     static std::string_view ButtonLabel(BoxAnswer answer) {
         return answer == BoxAnswer::Ok ? std::string_view("OK") : NameOfAnswer(answer);
+    }
+
+    static bool InitAudioQuietly() {
+        QuietStandardError quiet;
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
 
     static void FillAudio(void* userdata, uint8_t* stream, int bytes) {
@@ -451,6 +526,8 @@ class SdlHost : public Host {
     }
 
     void DestroyWindow() {
+        desktopClipboard.reset();
+        desktopClipboardTried = false;
         if (texture != nullptr) {
             SDL_DestroyTexture(texture);
             texture = nullptr;
@@ -584,15 +661,83 @@ class SdlHost : public Host {
         }
     }
 
+    static bool IsFocusEvent(const SDL_Event& sdlEvent) {
+        return sdlEvent.type == SDL_WINDOWEVENT && (sdlEvent.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                                    sdlEvent.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+    }
+
+    // Focus belongs to the program, not to one window: moving between the game window and its box
+    // is no loss of focus. FocusGained or FocusLost when the program's focus changes, else none.
+    std::optional<Event> ProgramFocusChange(const SDL_Event& sdlEvent) {
+        const bool focused =
+            sdlEvent.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || SDL_GetKeyboardFocus() != nullptr;
+        if (focused == applicationFocused) {
+            return std::nullopt;
+        }
+        applicationFocused = focused;
+        if (focused && !openBoxes.empty()) {
+            SDL_RaiseWindow(openBoxes.back()->Window());  // back to the program: its box on top
+        }
+        return Event{focused ? EventType::FocusGained : EventType::FocusLost};
+    }
+
+    SdlMessageBox* BoxOfEvent(const SDL_Event& sdlEvent) const {
+        uint32_t windowId = 0;
+        switch (sdlEvent.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                windowId = sdlEvent.key.windowID;
+                break;
+            case SDL_MOUSEMOTION:
+                windowId = sdlEvent.motion.windowID;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                windowId = sdlEvent.button.windowID;
+                break;
+            case SDL_WINDOWEVENT:
+                windowId = sdlEvent.window.windowID;
+                break;
+            default:
+                return nullptr;
+        }
+        for (SdlMessageBox* box : openBoxes) {
+            if (box->WindowId() == windowId) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+
+    static bool IsInput(const SDL_Event& sdlEvent) {
+        switch (sdlEvent.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEWHEEL:
+                return true;
+            case SDL_WINDOWEVENT:
+                return sdlEvent.window.event == SDL_WINDOWEVENT_CLOSE;  // the close button too
+            default:
+                return false;
+        }
+    }
+
+    // A box shown without the platform's pump still hears its own window.
+    bool DrainEventsUnderBox() {
+        while (std::optional<Event> event = PollEvent()) {
+            if (event->type == EventType::TerminationRequested) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::optional<Event> TranslateWindowEvent(const SDL_WindowEvent& windowEvent) {
         Event event;
         switch (windowEvent.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                event.type = EventType::FocusGained;
-                return event;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                event.type = EventType::FocusLost;
-                return event;
             case SDL_WINDOWEVENT_MINIMIZED:
                 event.type = EventType::Minimized;
                 return event;
@@ -631,6 +776,10 @@ class SdlHost : public Host {
 }  // namespace
 
 std::unique_ptr<Host> CreateSdlHost() {
+    // SDL's own handlers would turn the signals into a quit event, which the game answers with its
+    // exit question.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    CatchTerminationSignals();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "sdl host: SDL did not start: %s\n", SDL_GetError());
         return nullptr;

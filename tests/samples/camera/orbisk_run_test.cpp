@@ -1,10 +1,11 @@
 // Whole runs of OrbiskQ on the headless host. Its picture depends only on the engine's cycle count,
 // so each captured frame is checked against the scene worked out here, independently of the
 // engine: the orbit, view and projection formulas of the camera give every sprite's disc and every
-// axis band on the screen, and compositing them farthest first (the 3D queue's order) gives the
-// colour a pixel must have. A frame shows the cycle that was run last before it; which cycle that is
-// depends on the main loop's scheduling, so the test finds the cycle near the frame's number that
-// the picture fits, then requires every sampled pixel to fit it.
+// axis band on the screen, and drawing them as the 3D batch does (the opaque bands at once into the
+// z-buffer, the sprites queued and drawn farthest first) gives the colour a pixel must have. A frame shows
+// the cycle that was run last before it; which cycle that is depends on the main loop's scheduling, so the
+// test finds the cycle near the frame's number that the picture fits, then requires every sampled pixel to
+// fit it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ using Colour = std::array<double, 3>;
 
 // One draw of the batch as it lands on the screen.
 struct Item {
-    double sortKey;  // the sum of the quad's four depths; the queue draws the largest first
+    double sortKey;  // a sprite's: the sum of its four depths; the queue draws the largest first
     bool sprite;
     // A sprite: its disc's centre and half size on the screen.
     double cx = 0, cy = 0, half = 0;
@@ -113,7 +114,6 @@ Texel SpriteAt(const Item& sprite, double px, double py) {
     return texel;
 }
 
-// Inside the band's quad (a parallelogram-like convex quad), unsure within 1.5 pixels of an edge.
 // The band's depth at a pixel as the rasteriser has it: its ends' depths interpolated along the
 // screen, not in the world.
 double BandDepthAt(const Item& band, double px, double py) {
@@ -123,6 +123,7 @@ double BandDepthAt(const Item& band, double px, double py) {
     return band.start.depth + along * (band.end.depth - band.start.depth);
 }
 
+// Inside the band's quad (convex), unsure within 1.5 pixels of an edge.
 Cover BandAt(const Item& band, double px, double py) {
     double nearest = 1e9;
     bool inside = true;
@@ -282,7 +283,6 @@ class OrbiskScene {
         Item item{0, false};
         for (int i = 0; i < 4; ++i) {
             item.corners[i] = view.Project(corners[i]);
-            item.sortKey += item.corners[i].depth;
         }
         item.start = view.Project(Vec{});
         item.end = view.Project(end);

@@ -14,7 +14,10 @@
 namespace puzzle_run {
 namespace {
 
+using captured_frame::Blue;
 using captured_frame::Bmp;
+using captured_frame::Green;
+using captured_frame::Red;
 
 // The script's frame at which the game draws after its first cycle, found once per test program.
 int firstGameFrame = 0;
@@ -22,16 +25,6 @@ int firstGameFrame = 0;
 const char* const Desktop =
     "desktop 1280 1024 16 60\n"
     "answer No\n";  // "Do you want to play this game in fullscreen mode?"
-
-int Red(uint32_t pixel) {
-    return static_cast<int>(pixel >> 16 & 0xFF);
-}
-int Green(uint32_t pixel) {
-    return static_cast<int>(pixel >> 8 & 0xFF);
-}
-int Blue(uint32_t pixel) {
-    return static_cast<int>(pixel & 0xFF);
-}
 
 // The frame that shows the game after `cycle` cycles.
 int FrameOfCycle(int cycle) {
@@ -61,18 +54,28 @@ std::string EndAfter(int cycle) {
     return "frame " + std::to_string(FrameOfCycle(cycle)) + " close\nanswer Yes\n";
 }
 
+// The run folders of the current test: its frames take megabytes each, so a test that passes
+// leaves none behind.
+std::vector<std::filesystem::path> runFolders;
+
 game_run::GameRun RunBramblet(const std::string& script, const std::vector<uint8_t>& music, bool withSound) {
     game_run::RunOptions options;
     options.files = PuzzleMedia(music);
     options.withSound = withSound;
-    return game_run::RunGame(BRAMBLETQ_PROGRAM, std::string(Desktop) + script, options);
+    game_run::GameRun run = game_run::RunGame(BRAMBLETQ_PROGRAM, std::string(Desktop) + script, options);
+    runFolders.push_back(run.folder);
+    return run;
 }
 
 // The board in a frame as a picture like the rules' tests use: '#' where a piece shows (a channel
-// of its colour far above what the background and the well show), '.' elsewhere; the top row first.
+// of its colour far above what the background and the well show), '.' elsewhere; rows 12 (the top
+// of a new triple) to 0, the top row first. Row 13 lies above the screen and never holds a piece.
 std::string Board(const Bmp& frame) {
+    if (frame.width != 1070 || frame.height != 856) {
+        return "no frame of 1070 x 856";
+    }
     std::string picture;
-    for (int row = 13; row >= 0; --row) {
+    for (int row = 12; row >= 0; --row) {
         for (int col = 0; col < 6; ++col) {
             const uint32_t pixel = frame.At(col * 64 + 158, 804 - row * 64);
             picture += std::max(Red(pixel), Green(pixel)) >= 160 ? '#' : '.';
@@ -169,16 +172,31 @@ class PuzzleRun : public ::testing::Test {
         // The loading screen's frames are black below the well; the game's first frame shows its
         // light-blue bottom there.
         const game_run::GameRun run =
-            RunBramblet("capture all\nframe 60 close\nanswer Yes\n", SilentMusic(2), false);
-        for (int frame = 1; frame <= 60; ++frame) {
+            RunBramblet("capture all\nframe 40 close\nanswer Yes\n", SilentMusic(2), false);
+        for (int frame = 1; frame <= 40; ++frame) {
             const Bmp bmp = run.Capture(frame);
             if (bmp.width == 1070 && Blue(bmp.At(320, 820)) > 60) {
                 firstGameFrame = frame;
                 break;
             }
         }
+        RemoveRunFolders();
     }
-    void SetUp() override { ASSERT_NE(firstGameFrame, 0) << "no frame of the game in the first second"; }
+    static void TearDownTestSuite() { RemoveRunFolders(); }
+    static void RemoveRunFolders() {
+        for (const std::filesystem::path& folder : runFolders) {
+            std::filesystem::remove_all(folder);
+        }
+        runFolders.clear();
+    }
+    void SetUp() override { ASSERT_NE(firstGameFrame, 0) << "no frame of the game in its first 40 frames"; }
+    void TearDown() override {
+        if (HasFailure()) {
+            runFolders.clear();  // kept for a look at what the game showed
+        } else {
+            RemoveRunFolders();
+        }
+    }
 };
 
 TEST_F(PuzzleRun, WithoutKeysTheFirstTripleLandsAfter418CyclesWithTheStickSound) {
@@ -189,16 +207,16 @@ TEST_F(PuzzleRun, WithoutKeysTheFirstTripleLandsAfter418CyclesWithTheStickSound)
     // One row down every 38 cycles: the first fall step in cycle 38.
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(1))), Board(run.Capture(FrameOfCycle(37))));
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(38))),
-              Picture({"......", "......", "...#..", "...#..", "...#..", "......", "......", "......",
-                       "......", "......", "......", "......", "......", "......"}));
+              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......",
+                       "......", "......", "......", "......", "......"}));
     // On the floor since cycle 380; it lands in the next step, cycle 418, and the next triple
     // starts in that cycle.
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(417))),
               Picture({"......", "......", "......", "......", "......", "......", "......", "......",
-                       "......", "......", "......", "...#..", "...#..", "...#.."}));
+                       "......", "......", "...#..", "...#..", "...#.."}));
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(418))),
-              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......",
-                       "......", "......", "......", "...#..", "...#..", "...#.."}));
+              Picture({"...#..", "...#..", "...#..", "......", "......", "......", "......", "......",
+                       "......", "......", "...#..", "...#..", "...#.."}));
     // The score changes with the landing, not before.
     const auto score = [&](int cycle) { return Area(run.Capture(FrameOfCycle(cycle)), 700, 170, 960, 205); };
     EXPECT_EQ(score(416), score(417));
@@ -291,8 +309,8 @@ TEST_F(PuzzleRun, SpaceHeldStacksToGameOverAndAKeyStartsTheNextGameInThatCycle) 
     EXPECT_GE(greens.size(), 2u);
     // The key resets the game and the new triple comes in the same cycle.
     EXPECT_EQ(Board(run.Capture(FrameOfCycle(keyCycle))),
-              Picture({"......", "...#..", "...#..", "...#..", "......", "......", "......", "......",
-                       "......", "......", "......", "......", "......", "......"}));
+              Picture({"...#..", "...#..", "...#..", "......", "......", "......", "......", "......",
+                       "......", "......", "......", "......", "......"}));
 }
 
 TEST_F(PuzzleRun, TheMusicFadesInOverItsFirstSecondAndRepeats) {
@@ -345,6 +363,9 @@ TEST(PuzzleRunWithItsMedia, LoadsEverythingAndPlays) {
     const Bmp frame = run.Capture(120);
     ASSERT_EQ(frame.width, 1070);
     EXPECT_GT(Blue(frame.At(320, 820)), 60);  // the well's light-blue bottom
+    if (!HasFailure()) {
+        std::filesystem::remove_all(run.folder);
+    }
 }
 
 }  // namespace
