@@ -1,5 +1,7 @@
 // Speed of the software rasteriser on the engine's typical work, into 800 x 600 targets of 16
-// and 32 bits, and of SDL2's software renderer on the same rotated, tinted, blended sprites.
+// and 32 bits, and of SDL2's software renderer on the same rotated, tinted, blended sprites. The
+// alpha sprites run on one core and, queued and flushed in bands, on the drawing threads the
+// device uses (the machine's hardware threads less one, or TESMAR_D3D_THREADS).
 //
 // Prints pixels per second for each case and, at the end, the ratio ours / SDL's.
 #include <SDL.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d/raster/draw_queue.h"
 #include "platform/d3d/raster/pixel_layout.h"
 #include "platform/d3d/raster/rasterizer.h"
 
@@ -123,8 +126,10 @@ void Measure(benchmark::State& state, const std::string& name, double pixelsPerR
         benchmark::Counter(pixelsPerRound * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// 2,000 sprites a round (one frame), drawn at once on this thread or, `queued`, as the device
+// queues them and flushes them on every drawing thread.
 void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::BlendFactor src,
-             d3d_raster::BlendFactor dest) {
+             d3d_raster::BlendFactor dest, bool queued = false) {
     Buffer screen(kWidth, kHeight, bits);
     const Buffer texels = SpriteTexture(32, 32, true);
     d3d_raster::RasterTexture texture;
@@ -135,17 +140,35 @@ void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::Bl
     raster.srcBlend = src;
     raster.destBlend = dest;
     const auto placements = Placements(32);
+    d3d_raster::DrawThreading threading = d3d_raster::DrawThreading::FromEnvironment();
+    if (!queued) {
+        threading.threads = 1;
+    }
+    d3d_raster::DrawQueue queue(threading);
+    state.counters["threads"] = threading.threads;
     Measure(state, std::string(name) + std::to_string(bits), 32.0 * 32.0 * kQuadsPerRound, [&] {
         d3d_raster::Rasterizer rasterizer;
         rasterizer.Begin(target, raster, &texture);
+        queue.Begin(target, raster, &texture);
         d3d_raster::RasterVertex v[4];
         for (const Placement& p : placements) {
             RotatedQuad(p, 32, 0xC0FFD0A0, v);
-            rasterizer.DrawTriangle(v[0], v[1], v[2]);
-            rasterizer.DrawTriangle(v[1], v[2], v[3], true);
+            if (queued) {
+                queue.Add(v[0], v[1], v[2], false);
+                queue.Add(v[1], v[2], v[3], true);
+            } else {
+                rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                rasterizer.DrawTriangle(v[1], v[2], v[3], true);
+            }
         }
+        queue.Flush();
         benchmark::DoNotOptimize(screen.bytes.data());
     });
+}
+
+void BM_AlphaSpritesAllThreads(benchmark::State& state) {
+    Sprites(state, "threaded", static_cast<int>(state.range(0)), d3d_raster::BlendFactor::SrcAlpha,
+            d3d_raster::BlendFactor::InvSrcAlpha, true);
 }
 
 void BM_AlphaSprites(benchmark::State& state) {
@@ -250,6 +273,7 @@ void BM_SdlAlphaSprites(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AlphaSprites)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlphaSpritesAllThreads)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SdlAlphaSprites)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdditiveSprites)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenFills)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
@@ -261,20 +285,25 @@ void PrintSummary() {
         return totals.seconds > 0 ? totals.pixels / totals.seconds / 1e6 : 0.0;
     };
     std::printf("\nMpx/s          16-bit   32-bit\n");
-    const char* cases[][2] = {{"(a) alpha", "alpha"},
-                              {"(b) additive", "additive"},
-                              {"(c) fill", "fill"},
-                              {"(d) depth", "depth"},
-                              {"SDL (a)", "sdl"}};
+    const char* cases[][2] = {{"(a) alpha", "alpha"},       {"(a) threads", "threaded"},
+                              {"(b) additive", "additive"}, {"(c) fill", "fill"},
+                              {"(d) depth", "depth"},       {"SDL (a)", "sdl"}};
     for (const auto& c : cases) {
         std::printf("%-13s %8.1f %8.1f\n", c[0], rate(std::string(c[1]) + "16"),
                     rate(std::string(c[1]) + "32"));
     }
     for (const char* bits : {"16", "32"}) {
+        const Totals& threaded = Results()[std::string("threaded") + bits];
+        if (threaded.pixels > 0) {
+            std::printf("a frame of %d sprites, %s-bit, all threads: %.2f ms\n", kQuadsPerRound, bits,
+                        1e3 * threaded.seconds / (threaded.pixels / (32.0 * 32.0 * kQuadsPerRound)));
+        }
+    }
+    for (const char* bits : {"16", "32"}) {
         const double sdl = rate(std::string("sdl") + bits);
         if (sdl > 0) {
-            std::printf("ratio ours / SDL on (a), %s-bit: %.2f\n", bits,
-                        rate(std::string("alpha") + bits) / sdl);
+            std::printf("ratio ours / SDL on (a), %s-bit: %.2f one core, %.2f all threads\n", bits,
+                        rate(std::string("alpha") + bits) / sdl, rate(std::string("threaded") + bits) / sdl);
         }
     }
 }

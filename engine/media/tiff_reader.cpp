@@ -9,20 +9,20 @@
 
 #include "engine/media/image.h"
 #include "engine/media/image_files.h"
+#include "engine/media/tiff_format.h"
 #include "engine/support/byte_order.h"
 #include "engine/support/file.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
-constexpr uint32_t kTypeShort = 3;
-constexpr uint32_t kTypeLong = 4;
-
-constexpr int32_t kModeBilevel = 0;
-constexpr int32_t kModeGrey = 1;
-constexpr int32_t kModeRgb = 2;
-constexpr int32_t kModePalette = 3;
-constexpr int32_t kModeRgba = 4;
+using tiff::kModeBilevel;
+using tiff::kModeGrey;
+using tiff::kModePalette;
+using tiff::kModeRgb;
+using tiff::kModeRgba;
+using tiff::kTypeLong;
+using tiff::kTypeShort;
 
 constexpr uint32_t kPhotometricWhiteIsZero = 0;
 constexpr uint32_t kPhotometricPalette = 3;

@@ -6,6 +6,7 @@
 
 #include "engine/media/image.h"
 #include "engine/media/image_files.h"
+#include "engine/media/tiff_format.h"
 #include "engine/runtime/windx.h"
 #include "engine/support/byte_order.h"
 #include "engine/support/debug_log.h"
@@ -13,12 +14,11 @@
 
 namespace {
 
-constexpr int16_t kTypeShort = 3;
-constexpr int16_t kTypeLong = 4;
-constexpr int16_t kTypeRational = 5;
-
-constexpr int32_t kModeRgb = 2;
-constexpr int32_t kModeRgba = 4;
+using tiff::kModeRgb;
+using tiff::kModeRgba;
+using tiff::kTypeLong;
+using tiff::kTypeRational;
+using tiff::kTypeShort;
 
 constexpr int kEntryCount = 14;
 constexpr int kTags[kEntryCount] = {254, 256, 257, 258, 259, 262, 273, 277, 278, 279, 282, 283, 296, 320};
@@ -31,7 +31,7 @@ constexpr int32_t kPixelsOffset = 206;
 constexpr int32_t kLargestSide = 65535;
 
 struct Entry {
-    int16_t type;
+    uint16_t type;
     int32_t count;
     int32_t value;
 };
@@ -148,7 +148,7 @@ bool ImageExt::WriteTiffTag(File& file, ByteOrder& order, int tag) {
             return false;
     }
     bool written = file.WriteShort(order.WriteS(static_cast<int16_t>(tag))) == FILE_STATUS_OK;
-    written = file.WriteShort(order.WriteS(entry.type)) == FILE_STATUS_OK && written;
+    written = file.WriteShort(order.WriteS(static_cast<int16_t>(entry.type))) == FILE_STATUS_OK && written;
     written = file.WriteLong(order.WriteL(entry.count)) == FILE_STATUS_OK && written;
     if (entry.type == kTypeShort && entry.count == 1) {
         written =

@@ -134,7 +134,8 @@ d3d_raster::RasterVertex ReadVertex(const uint8_t* bytes, const VertexLayout& la
 
 }  // namespace
 
-Device::Device(const GUID& type, IDirectDrawSurface7* surface) : type_(type), surface_(surface) {
+Device::Device(const GUID& type, IDirectDrawSurface7* surface)
+    : type_(type), surface_(surface), queue_(d3d_raster::DrawThreading::FromEnvironment()) {
     const SurfaceAccess& access = CurrentSurfaceAccess();
     access.addRef(surface_);
     zBuffer_ = access.attachedZBuffer(surface_);
@@ -152,6 +153,7 @@ Device::Device(const GUID& type, IDirectDrawSurface7* surface) : type_(type), su
 }
 
 Device::~Device() {
+    FlushDraws();
     std::vector<Device*>& live = LiveDevices();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     const SurfaceAccess& access = CurrentSurfaceAccess();
@@ -166,6 +168,40 @@ Device::~Device() {
 
 const std::vector<Device*>& Device::Live() {
     return LiveDevices();
+}
+
+void Device::FlushIfUsing(IDirectDrawSurface7* surface) {
+    if (queue_.Empty()) {
+        return;
+    }
+    if (surface == surface_ || (surface != nullptr && surface == zBuffer_) ||
+        std::find(queuedTextures_.begin(), queuedTextures_.end(), surface) != queuedTextures_.end()) {
+        FlushDraws();
+    }
+}
+
+void Device::FlushDraws() {
+    queue_.Flush();
+    const SurfaceAccess& access = CurrentSurfaceAccess();
+    for (IDirectDrawSurface7* texture : queuedTextures_) {
+        access.release(texture);
+    }
+    queuedTextures_.clear();
+}
+
+bool Device::AnyBusy() const {
+    const SurfaceAccess& access = CurrentSurfaceAccess();
+    if (access.isBusy == nullptr) {
+        return false;
+    }
+    return access.isBusy(surface_) || (zBuffer_ != nullptr && access.isBusy(zBuffer_)) ||
+           (texture_ != nullptr && access.isBusy(texture_));
+}
+
+void FlushDrawsUsing(IDirectDrawSurface7* surface) {
+    for (Device* device : LiveDevices()) {
+        device->FlushIfUsing(surface);
+    }
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
@@ -304,6 +340,9 @@ bool Device::IsLost() {
         const SurfaceAccess& access = CurrentSurfaceAccess();
         lost_ = access.isLost(surface_) || access.lossCount(surface_) != lossCountAtCreation_ ||
                 host::CurrentHost().TakeScheduledLoss("device");
+        if (lost_) {
+            FlushDraws();  // what was drawn before the loss stays drawn
+        }
     }
     return lost_;
 }
@@ -328,6 +367,7 @@ HRESULT Device::EndScene() {
         return D3DERR_SCENE_NOT_IN_SCENE;
     }
     inScene_ = false;
+    FlushDraws();
     return D3D_OK;
 }
 
@@ -353,6 +393,7 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
     if ((flags & D3DCLEAR_ZBUFFER) && zBuffer_ == nullptr) {
         return D3D_DDERR_INVALIDPARAMS;
     }
+    FlushDraws();
     const d3d_raster::RenderTarget target = Target();
     const d3d_raster::Viewport viewport{static_cast<int>(viewport_.dwX), static_cast<int>(viewport_.dwY),
                                         static_cast<int>(viewport_.dwWidth),
@@ -475,20 +516,38 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* v
                                 d3d_raster::LayoutOf(texture.memory) != d3d_raster::PixelLayout::Unsupported);
         return layoutsOk ? D3D_OK : D3DERR_WRONGTEXTUREFORMAT;
     }
+    const bool queued = queue_.Threading().threads > 1 && !AnyBusy();
+    if (queued) {
+        queue_.Begin(target, state, bound);
+        if (texture_ != nullptr && (queuedTextures_.empty() || queuedTextures_.back() != texture_)) {
+            access.addRef(texture_);
+            queuedTextures_.push_back(texture_);
+        }
+    } else {
+        FlushDraws();  // a surface is busy: draw in order, now
+    }
+    const auto draw = [&](const d3d_raster::RasterVertex& a, const d3d_raster::RasterVertex& b,
+                          const d3d_raster::RasterVertex& c, bool flipWinding) {
+        if (queued) {
+            queue_.Add(a, b, c, flipWinding);
+        } else {
+            rasterizer_.DrawTriangle(a, b, c, flipWinding);
+        }
+    };
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     const auto vertex = [&](DWORD i) {
         return ReadVertex(bytes + static_cast<size_t>(i) * layout.stride, layout);
     };
     if (type == D3DPT_TRIANGLELIST) {
         for (DWORD i = 0; i + 2 < count; i += 3) {
-            rasterizer_.DrawTriangle(vertex(i), vertex(i + 1), vertex(i + 2));
+            draw(vertex(i), vertex(i + 1), vertex(i + 2), false);
         }
     } else if (type == D3DPT_TRIANGLESTRIP) {
         // Every other triangle of a strip runs the other way round; culling sees it turned back.
         d3d_raster::RasterVertex a = vertex(0), b = vertex(1);
         for (DWORD i = 2; i < count; ++i) {
             const d3d_raster::RasterVertex c = vertex(i);
-            rasterizer_.DrawTriangle(a, b, c, (i & 1) != 0);
+            draw(a, b, c, (i & 1) != 0);
             a = b;
             b = c;
         }
@@ -497,7 +556,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* v
         d3d_raster::RasterVertex previous = vertex(1);
         for (DWORD i = 2; i < count; ++i) {
             const d3d_raster::RasterVertex next = vertex(i);
-            rasterizer_.DrawTriangle(centre, previous, next);
+            draw(centre, previous, next, false);
             previous = next;
         }
     }

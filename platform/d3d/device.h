@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d/d3d.h"
+#include "platform/d3d/raster/draw_queue.h"
 #include "platform/d3d/raster/rasterizer.h"
 
 namespace d3d_internal {
@@ -42,6 +43,10 @@ class Device final : public IDirect3DDevice7 {
     // exit, when the engine no longer releases it.
     static const std::vector<Device*>& Live();
 
+    // Draws what the device has queued, if any of it reads or writes `surface` (its target, its
+    // z-buffer or a queued texture): called before anything else touches that surface's pixels.
+    void FlushIfUsing(IDirectDrawSurface7* surface);
+
   protected:
     ~Device() override;
 
@@ -49,6 +54,10 @@ class Device final : public IDirect3DDevice7 {
     bool IsLost();
     d3d_raster::RenderTarget Target() const;
     d3d_raster::RasterState RasterStates() const;
+    // Draws the queued triangles and lets go of the textures they held.
+    void FlushDraws();
+    // Whether a surface this draw touches is locked or has a DC out: such a draw is not queued.
+    bool AnyBusy() const;
 
     GUID type_;
     IDirectDrawSurface7* surface_ = nullptr;
@@ -64,6 +73,8 @@ class Device final : public IDirect3DDevice7 {
     // Blend quirks, asked of the host once per factor pair and scene: 0 unknown, 1 off, 2 on.
     std::array<uint8_t, 16 * 16> blendQuirks_{};
     d3d_raster::Rasterizer rasterizer_;
+    d3d_raster::DrawQueue queue_;
+    std::vector<IDirectDrawSurface7*> queuedTextures_;  // referenced until their draws are drawn
 };
 
 }  // namespace d3d_internal

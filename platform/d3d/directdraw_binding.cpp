@@ -3,6 +3,7 @@
 #include "platform/d3d/surface_access.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/ddraw/surface.h"
 
 namespace d3d_internal {
 namespace {
@@ -52,6 +53,10 @@ SurfaceAccess DirectDrawSurfaceAccess() {
     access.zBufferBitDepth = ZBufferBitDepth;
     access.lossCount = ddraw_internal::LossCount;
     access.isLost = ddraw_internal::IsSurfaceLost;
+    access.isBusy = [](IDirectDrawSurface7* surface) {
+        const ddraw_internal::Surface* own = ddraw_internal::Surface::From(surface);
+        return own != nullptr && own->Busy();
+    };
     access.sourceColorKey = SourceColorKey;
     access.describeZBufferFormat = DescribeZBufferFormat;
     access.addRef = [](IDirectDrawSurface7* surface) { surface->AddRef(); };

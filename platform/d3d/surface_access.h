@@ -21,6 +21,8 @@ struct SurfaceAccess {
     // How many times the surface has been lost so far (a device made before a loss is lost).
     uint64_t (*lossCount)(IDirectDrawSurface7* surface) = nullptr;
     bool (*isLost)(IDirectDrawSurface7* surface) = nullptr;
+    // Whether the surface is locked or has a device context out (null: never).
+    bool (*isBusy)(IDirectDrawSurface7* surface) = nullptr;
     // The surface's source colour key, raw values of its format; false when it has none.
     bool (*sourceColorKey)(IDirectDrawSurface7* surface, uint32_t* low, uint32_t* high) = nullptr;
     // Fills a DDPIXELFORMAT describing a z-buffer of that many bits.
@@ -32,6 +34,10 @@ struct SurfaceAccess {
 
 void InstallSurfaceAccess(const SurfaceAccess& access);
 const SurfaceAccess& CurrentSurfaceAccess();
+
+// Draws every device's queued triangles that read or write `surface`. DirectDraw calls it before
+// it reads or writes a surface's pixels, or moves or loses them.
+void FlushDrawsUsing(IDirectDrawSurface7* surface);
 
 // A new Direct3D object (one reference) for DirectDraw's QueryInterface(IID_IDirect3D7).
 IDirect3D7* CreateDirect3D();

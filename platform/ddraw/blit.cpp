@@ -9,11 +9,22 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ddraw/blit_avx2.h"
 #include "platform/ddraw/rect_math.h"
 
 namespace ddraw_internal {
 
 namespace {
+
+bool& VectorBlitsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
+bool UseAvx2() {
+    static const bool available = blit_avx2::Available();
+    return available && VectorBlitsAllowed();
+}
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
     switch (bytes) {
@@ -249,6 +260,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
         seconds[x] -= leftmost;
     }
     blended.resize(rightmost - leftmost + 1);
+    const bool avx2 = UseAvx2();
 
     int lastTop = -1;
     int lastBottom = -1;
@@ -263,12 +275,26 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
             const uint8_t* upper = source.bits + top * source.pitch + leftmost * bytes;
             const uint8_t* lower = source.bits + bottom * source.pitch + leftmost * bytes;
             const int count = static_cast<int>(blended.size());
+            int done = 0;
+            if constexpr (bytes == 2) {
+                if (avx2) {
+                    done = blit_avx2::BlendRows16(reinterpret_cast<const uint16_t*>(upper),
+                                                  reinterpret_cast<const uint16_t*>(lower), weight,
+                                                  spreader.mask, spreader.rounding, count, blended.data());
+                }
+            } else if constexpr (bytes == 4) {
+                if (avx2) {
+                    done = blit_avx2::BlendRows32(reinterpret_cast<const uint32_t*>(upper),
+                                                  reinterpret_cast<const uint32_t*>(lower), weight, count,
+                                                  blended.data());
+                }
+            }
             if (weight == 0) {
-                for (int i = 0; i < count; ++i) {
+                for (int i = done; i < count; ++i) {
                     blended[i] = spreader.Spread(LoadPixel(upper + i * bytes, bytes));
                 }
             } else {
-                for (int i = 0; i < count; ++i) {
+                for (int i = done; i < count; ++i) {
                     blended[i] = spreader.Lerp(spreader.Spread(LoadPixel(upper + i * bytes, bytes)),
                                                spreader.Spread(LoadPixel(lower + i * bytes, bytes)), weight);
                 }
@@ -279,7 +305,20 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
         }
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
         const Wide* line = blended.data();
-        for (int x = 0; x < span.columns; ++x) {
+        int x = 0;
+        if constexpr (bytes == 2) {
+            if (avx2) {
+                x = blit_avx2::BlendColumns16(line, firsts.data(), seconds.data(), weights.data(),
+                                              spreader.mask, spreader.rounding, span.columns,
+                                              reinterpret_cast<uint16_t*>(to));
+            }
+        } else if constexpr (bytes == 4) {
+            if (avx2) {
+                x = blit_avx2::BlendColumns32(line, firsts.data(), seconds.data(), weights.data(),
+                                              span.columns, reinterpret_cast<uint32_t*>(to));
+            }
+        }
+        for (; x < span.columns; ++x) {
             const Wide mixed = spreader.Lerp(line[firsts[x]], line[seconds[x]], weights[x]);
             StorePixel(to + x * bytes, bytes, spreader.Pack(mixed));
         }
@@ -341,6 +380,10 @@ struct Converter {
 };
 
 }  // namespace
+
+void AllowVectorBlits(bool allowed) {
+    VectorBlitsAllowed() = allowed;
+}
 
 void FillPixels(Pixels target, int bytesPerPixel, const RECT& area, uint32_t value) {
     const int columns = RectWidth(area);

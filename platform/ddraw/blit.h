@@ -28,6 +28,10 @@ struct BlitMapping {
     RECT source;
 };
 
+// Whether stretches may use the AVX2 loops where the processor has them (they do by default).
+// Tests turn them off to compare with the portable loops, which give the same pixels.
+void AllowVectorBlits(bool allowed);
+
 void FillPixels(Pixels target, int bytesPerPixel, const RECT& area, uint32_t value);
 
 // Same format on both sides. Equal sizes copy exactly; other sizes stretch, bilinearly, or by

@@ -47,6 +47,10 @@ RECT Moved(const RECT& r, LONG dx, LONG dy) {
 
 HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceInterface, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX effects) {
+    FinishQueuedDraws();
+    if (Surface* source = From(sourceInterface); source != nullptr && source != this) {
+        source->FinishQueuedDraws();
+    }
     if (const auto failure = InjectedFailure("IDirectDrawSurface7::Blt")) {
         return *failure;
     }

@@ -28,6 +28,8 @@ struct LayerState {
     HWND exclusiveWindow = nullptr;
     const void* exclusiveOwner = nullptr;  // the DirectDraw object holding exclusive mode
     Direct3DFactory direct3DFactory = d3d_internal::QueryDirect3D;
+    // Draws Direct3D has queued on a surface, before its pixels are read, written, moved or lost.
+    void (*flushDrawsUsing)(IDirectDrawSurface7* surface) = d3d_internal::FlushDrawsUsing;
     WindowLocator windowLocator = LocateClientArea;
     SurfaceDCCreator createSurfaceDC = gdi_internal::CreateSurfaceDC;
     SurfaceDCReleaser releaseSurfaceDC = gdi_internal::ReleaseSurfaceDC;

@@ -169,8 +169,13 @@ SurfaceMemory Surface::Memory() const {
     return memory;
 }
 
+void Surface::FinishQueuedDraws() {
+    State().flushDrawsUsing(this);
+}
+
 void Surface::MarkLost() {
     if (!lost) {
+        FinishQueuedDraws();
         lost = true;
         ++lossCount;
     }
@@ -367,6 +372,7 @@ HRESULT Surface::IsLost() {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, LPVOID event) {
+    FinishQueuedDraws();
     (void)flags;  // DDLOCK_WAIT and the rest change nothing: memory is never busy drawing
     (void)event;
     if (const auto failure = InjectedFailure("IDirectDrawSurface7::Lock")) {
@@ -419,6 +425,7 @@ HRESULT Surface::RestoreNow() {
     if (!lost) {
         return DD_OK;
     }
+    FinishQueuedDraws();
     const host::DisplayMode mode = CurrentDisplayMode();
     const std::optional<PixelFormat> modeFormat = DisplayFormat(mode.bitsPerPixel);
     if (IsPrimary() && !locked && modeFormat &&

@@ -58,6 +58,8 @@ class Surface final : public IDirectDrawSurface7 {
     Surface* ZBuffer() const { return zBuffer; }
     Clipper* AttachedClipper() const { return clipper; }
     void MarkLost();
+    // Lets queued Direct3D draws into or from this surface finish before its pixels are used.
+    void FinishQueuedDraws();
     // Restore without asking the host first (RestoreAllSurfaces restores through this).
     HRESULT RestoreNow();
 

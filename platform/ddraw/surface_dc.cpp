@@ -8,6 +8,7 @@
 namespace ddraw_internal {
 
 HRESULT Surface::GetDC(HDC* result) {
+    FinishQueuedDraws();
     if (const auto failure = InjectedFailure("IDirectDrawSurface7::GetDC")) {
         return *failure;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d/d3d.h"
+#include "platform/d3d/raster/draw_queue.h"
 #include "platform/d3d/surface_access.h"
 #include "platform/host/host.h"
 #include "platform/quiet_host.h"
@@ -244,21 +245,24 @@ TEST_F(DeviceTest, DrawsTheEnginesQuadsInsideAScene) {
     ASSERT_EQ(device->SetTexture(0, image.Handle()), D3D_OK);
     EXPECT_EQ(image.references, 1);
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kEngineFormat, quad.data(), 4, 0), D3D_OK);
-    EXPECT_EQ(back.pixels.Raw(2, 2), 0xF800u);
-    EXPECT_EQ(back.pixels.Raw(9, 9), 0xF800u);
-    EXPECT_EQ(back.pixels.Raw(10, 10), 0u);
-    EXPECT_EQ(back.pixels.Raw(1, 5), 0u);
     // Untransformed vertices are refused; lists and fans draw too.
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ | D3DFVF_DIFFUSE, quad.data(), 4, 0),
               D3DERR_INVALIDVERTEXTYPE);
     device->SetTexture(0, nullptr);
-    EXPECT_EQ(image.references, 0);
     auto fan = EngineStrip(11, 11, 15, 15, 0xFF00FF00);
     std::swap(fan[2], fan[3]);  // TL, TR, BR, BL: a fan round the quad
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, kEngineFormat, fan.data(), 4, 0), D3D_OK);
+    // A queued draw keeps its texture until the scene ends and it is drawn.
+    const bool queued = d3d_raster::DrawThreading::FromEnvironment().threads > 1;
+    EXPECT_EQ(image.references, queued ? 1 : 0);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(image.references, 0);
+    EXPECT_EQ(back.pixels.Raw(2, 2), 0xF800u);
+    EXPECT_EQ(back.pixels.Raw(9, 9), 0xF800u);
+    EXPECT_EQ(back.pixels.Raw(10, 10), 0u);
+    EXPECT_EQ(back.pixels.Raw(1, 5), 0u);
     EXPECT_EQ(back.pixels.Raw(11, 11), 0x07E0u);
     EXPECT_EQ(back.pixels.Raw(14, 14), 0x07E0u);
-    ASSERT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
     device->Release();
 }

@@ -1,7 +1,8 @@
 // The fused spans against the general span steps: the same draw through both must give the
 // same bits in colour and depth, over every layout, blend, dither and depth combination the
 // fused spans serve, for rotated and scaled quads whose texture coordinates also leave the
-// texture (clamped) and whose rows are longer than one chunk.
+// texture (clamped) and whose rows are longer than one chunk. Likewise the fills of untextured
+// rows of one colour, against the same rows written pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,17 +17,6 @@ using d3d_raster::BlendFactor;
 using d3d_raster::RasterState;
 using d3d_raster::RasterTexture;
 using d3d_raster::RasterVertex;
-
-Surface RandomSurface(int width, int height, PixelLayout layout, std::mt19937& random) {
-    Surface surface(width, height, layout);
-    std::uniform_int_distribution<uint32_t> value(0, 0xFFFFFFFF);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            surface.SetRaw(x, y, value(random) & (d3d_raster::IsSixteenBit(layout) ? 0xFFFF : 0xFFFFFFFF));
-        }
-    }
-    return surface;
-}
 
 void Draw(Surface& color, Surface* depth, const RasterState& state, const RasterTexture& texture,
           const RasterVertex* v, d3d_raster::FusedSpans fused) {
@@ -111,6 +101,45 @@ TEST(FusedSpans, GiveTheGeneralStepsBitsOnRandomisedQuads) {
                 << int(targetLayout) << " blend " << int(blend.first) << "/" << int(blend.second)
                 << " dither " << dither << " depth " << depthTest;
         }
+    }
+}
+
+TEST(FillSpans, GiveThePixelByPixelWritesBits) {
+    // An alpha test that passes everything sends the same rows through the per-pixel writer.
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    std::uniform_int_distribution<uint32_t> color(0, 0xFFFFFFFF);
+    constexpr int kWidth = 333, kHeight = 21;
+    for (int n = 0; n < 96; ++n) {
+        const PixelLayout layout = n % 3 == 0   ? PixelLayout::R5G6B5
+                                   : n % 3 == 1 ? PixelLayout::X1R5G5B5
+                                                : PixelLayout::X8R8G8B8;
+        const Surface screen = RandomSurface(kWidth, kHeight, layout, random);
+        RasterState state = EngineState(kWidth, kHeight);
+        state.alphaBlendEnable = false;
+        state.ditherEnable = n % 2 == 0;
+        // Rows from one pixel to the whole target at every start modulo eight; flat, or shaded
+        // top to bottom (each row then of one colour).
+        const float left = std::floor(unit(random) * 40) + (n % 8) * 0.125f;
+        const float right = left + 1 + std::floor(unit(random) * (n % 4 == 0 ? kWidth : 30));
+        const uint32_t top = color(random), bottom = n % 5 < 2 ? top : color(random);
+        RasterVertex v[4] = {{left - 0.5f, -0.5f, 0, 1, top, 0, 0, 0},
+                             {right - 0.5f, -0.5f, 0, 1, top, 0, 0, 0},
+                             {left - 0.5f, kHeight - 0.5f, 0, 1, bottom, 0, 0, 0},
+                             {right - 0.5f, kHeight - 0.5f, 0, 1, bottom, 0, 0, 0}};
+        Surface filled(screen), written(screen);
+        d3d_raster::Rasterizer fill;
+        ASSERT_TRUE(fill.Begin(TargetOf(filled), state, nullptr));
+        DrawStrip(fill, v, 4);
+        state.alphaTestEnable = true;
+        state.alphaFunc = d3d_raster::CompareFunc::Always;
+        d3d_raster::Rasterizer perPixel;
+        ASSERT_TRUE(perPixel.Begin(TargetOf(written), state, nullptr));
+        DrawStrip(perPixel, v, 4);
+        EXPECT_NE(filled.bytes, screen.bytes);
+        EXPECT_TRUE(filled.bytes == written.bytes)
+            << "case " << n << " layout " << int(layout) << " dither " << state.ditherEnable << " from "
+            << left << " to " << right;
     }
 }
 

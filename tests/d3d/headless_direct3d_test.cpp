@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_vertex.h"
 #include "platform/d3d/d3d.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/host/headless/headless_host.h"
@@ -14,12 +15,8 @@
 
 namespace {
 
-struct Vertex {
-    float x, y, z, rhw;
-    DWORD diffuse, specular;
-    float u, v;
-};
-constexpr DWORD kFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+using engine_vertex::kFormat;
+using engine_vertex::Vertex;
 
 class HeadlessDirect3DTest : public ::testing::Test {
   protected:

@@ -73,17 +73,6 @@ double LargestDifference(const Surface& screen, const RasterState& state, const 
     return largest;
 }
 
-Surface RandomSurface(int width, int height, PixelLayout layout, std::mt19937& random) {
-    Surface surface(width, height, layout);
-    std::uniform_int_distribution<uint32_t> value(0, 0xFFFFFFFF);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            surface.SetRaw(x, y, value(random) & (d3d_raster::IsSixteenBit(layout) ? 0xFFFF : 0xFFFFFFFF));
-        }
-    }
-    return surface;
-}
-
 // A magnified, Gouraud-shaded quad of a random ARGB texture over a random ARGB screen.
 struct Scene {
     std::mt19937 random{42};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/d3d/raster/pixel_layout.h"
@@ -60,6 +61,18 @@ struct Surface {
         d3d_raster::ClearColor(memory, d3d_raster::Viewport{0, 0, memory.width, memory.height}, argb);
     }
 };
+
+// A surface of random raw values.
+inline Surface RandomSurface(int width, int height, PixelLayout layout, std::mt19937& random) {
+    Surface surface(width, height, layout);
+    std::uniform_int_distribution<uint32_t> value(0, 0xFFFFFFFF);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            surface.SetRaw(x, y, value(random) & (d3d_raster::IsSixteenBit(layout) ? 0xFFFF : 0xFFFFFFFF));
+        }
+    }
+    return surface;
+}
 
 // The states the engine sets on its device at start-up, over Direct3D's defaults.
 inline d3d_raster::RasterState EngineState(int width, int height) {

@@ -11,6 +11,7 @@
 
 #include "drawing/drawing_host.h"
 #include "engine/support/debug_log.h"
+#include "media/folder_screen_test.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -39,24 +40,7 @@ Pixel Read(ImageQ& image, int x, int y) {
     return p;
 }
 
-class ImageFiles : public drawing_test::ScreenTest {
-  protected:
-    void SetUp() override {
-        options.depth = 32;
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() / ("tesmar_image_files_" + std::to_string(::getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
-        ScreenTest::SetUp();
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    const std::vector<std::string>& Boxes() { return drawing_test::Host().BoxLog(); }
-    fs::path directory, previous;
-};
+class ImageFiles : public media_test::FolderScreenTest {};
 
 void ExpectPlaceholder(ImageQ& image) {
     EXPECT_EQ(image.width, 64);

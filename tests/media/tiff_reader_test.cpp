@@ -11,6 +11,7 @@
 
 #include "drawing/drawing_host.h"
 #include "engine/media/image_files.h"
+#include "media/folder_screen_test.h"
 #include "media/tiff_witness.h"
 
 namespace fs = std::filesystem;
@@ -20,24 +21,7 @@ using tiff_test::Rgba;
 
 namespace {
 
-class TiffReader : public drawing_test::ScreenTest {
-  protected:
-    void SetUp() override {
-        options.depth = 32;
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() / ("tesmar_tiff_reader_" + std::to_string(::getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
-        ScreenTest::SetUp();
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    const std::vector<std::string>& Boxes() { return drawing_test::Host().BoxLog(); }
-    fs::path directory, previous;
-};
+class TiffReader : public media_test::FolderScreenTest {};
 
 struct EngineRead {
     bool loaded = false;
@@ -321,19 +305,40 @@ TEST_F(TiffReader, ARefusedTiffEndsAsThePlaceholderAndTheGameGoesOn) {
     std::vector<uint8_t> bytes = tiff_test::ReadBytes("target.tif");
     bytes[2] = 0;
     tiff_test::WriteBytes("target.tif", bytes);
-    ImageQ image;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(image.Load("target.tif", true));
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Load:Tiff: File is corrupted, or is not a .TIFF file.\n");
-    EXPECT_EQ(image.width, 64);
-    EXPECT_EQ(image.height, 64);
-    EXPECT_EQ(image.state, '*');
-    EXPECT_FALSE(image.hasContent);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("The image in file target.tif did not load."), std::string::npos);
-    image.Destroy();
+    Layout lzw = Rgb(8);
+    lzw.compression = 5;
+    tiff_test::WriteWithLibtiff("city.tif", lzw);
+    const struct {
+        const char* name;
+        const char* printed;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"target.tif",
+         "Load:Tiff: File is corrupted, or is not a .TIFF file.\n",
+         {"The image in file target.tif did not load."}},
+        {"city.tif",
+         "",
+         {"TIF Load Error: LZW Compression not supported.", "The image in file city.tif did not load."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxesBefore = Boxes().size();
+        ImageQ image;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(image.Load(c.name, true));
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(image.width, 64);
+        EXPECT_EQ(image.height, 64);
+        EXPECT_EQ(image.state, '*');
+        EXPECT_FALSE(image.hasContent);
+        ASSERT_EQ(Boxes().size(), boxesBefore + c.boxes.size());
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_NE(Boxes()[boxesBefore + i].find(c.boxes[i]), std::string::npos)
+                << Boxes()[boxesBefore + i];
+        }
+        image.Destroy();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "drawing/drawing_host.h"
 #include "engine/media/image_files.h"
 #include "engine/support/debug_log.h"
+#include "media/folder_screen_test.h"
 #include "media/tiff_witness.h"
 
 namespace fs = std::filesystem;
@@ -20,23 +21,7 @@ using tiff_test::Rgba;
 
 namespace {
 
-class TiffWriter : public drawing_test::ScreenTest {
-  protected:
-    void SetUp() override {
-        options.depth = 32;
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() / ("tesmar_tiff_writer_" + std::to_string(::getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
-        ScreenTest::SetUp();
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    fs::path directory, previous;
-};
+class TiffWriter : public media_test::FolderScreenTest {};
 
 Rgba Colour(int x, int y) {
     return {(x * 29 + y * 7) & 0xFF, (x * 3 + y * 53) & 0xFF, (255 - x * 11) & 0xFF,

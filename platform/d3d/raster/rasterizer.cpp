@@ -160,6 +160,14 @@ bool Rasterizer::Begin(const RenderTarget& target, const RasterState& state, con
     return ready_;
 }
 
+void Rasterizer::LimitRows(int top, int bottom) {
+    clipTop_ = std::max(clipTop_, top);
+    clipBottom_ = std::min(clipBottom_, bottom);
+    if (clipTop_ >= clipBottom_) {
+        ready_ = false;
+    }
+}
+
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                               bool flipWinding) {
     if (!ready_ || !Finite(a) || !Finite(b) || !Finite(c)) {

@@ -26,6 +26,11 @@ class Rasterizer {
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       bool flipWinding = false);
 
+    // Limits the batch to rows top .. bottom - 1 (after Begin). A triangle drawn in bands this
+    // way writes the same pixels as drawn whole: edges are walked in exact integers from each
+    // row, and every attribute comes from the triangle's planes at the pixel itself.
+    void LimitRows(int top, int bottom);
+
     // Which fused spans draws may use (the fastest by default); set before Begin. Tests
     // compare each kind with the general steps.
     void SetFusedSpans(FusedSpans allowed) { pipeline_.SetFusedSpans(allowed); }

@@ -654,7 +654,17 @@ void FillSpan(const Writer& writer, int x, int y, int n, const Wide* src, const 
             Store<L>(reinterpret_cast<uint8_t*>(pattern), i, c, rank);
         }
         uint16_t* pixels = reinterpret_cast<uint16_t*>(row) + x;
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Eight pixels a store: the four-pixel pattern twice, so lane j is pixel i + j's.
+        uint64_t four = 0;
+        std::memcpy(&four, pattern, sizeof four);
+        const __m128i eight = _mm_set1_epi64x(static_cast<long long>(four));
+        for (; i + 8 <= n; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), eight);
+        }
+#endif
+        for (; i < n; ++i) {
             pixels[i] = pattern[i & 3];
         }
     } else {
@@ -978,6 +988,11 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         fusedContext_.diffuse[2] = flatDiffuse_.r;
         fusedContext_.diffuse[3] = flatDiffuse_.a;
     }
+    const bool needMask = sampler_.keyed || states_.alphaTestEnable || depthTest_;
+    fillsRows_ = fillWrite_ != nullptr && !textured_ && !needMask &&
+                 ((flatColor && combine_ == static_cast<CombineFn>(CombineDiffuse<true>)) ||
+                  (!flatColor && combine_ == static_cast<CombineFn>(CombineDiffuse<false>) &&
+                   ColorsConstantAlongRow()));
 }
 
 void SpanPipeline::GenerateCoordinates(int x, int y, int n) {
@@ -1145,6 +1160,15 @@ void SpanPipeline::DrawRows(FusedRow* rows, int count) {
 }
 
 void SpanPipeline::DrawSpan(int y, int x, int count) {
+    if (fused_ == nullptr && fillsRows_) {
+        // One colour along the row: the whole span is one fill, its pattern worked out once.
+        if (!flatColor_) {
+            GenerateColors(x, y, 1);
+        }
+        src_[0] = flatColor_ ? flatDiffuse_ : diffuse_[0];
+        fillWrite_(writer_, x, y, count, src_, nullptr);
+        return;
+    }
     while (count > 0) {
         const int n = count < kChunk ? count : kChunk;
         FusedRow row{y, x, n};

@@ -131,6 +131,7 @@ class SpanPipeline {
     FusedSpanContext fusedContext_{};
     FusedSpans fusedAllowed_ = FusedSpans::Fastest;
     bool textured_ = false;
+    bool fillsRows_ = false;  // the current triangle's rows are fills of one colour each
     bool linear_ = false;
     bool perspective_ = false;
     bool depthTest_ = false;

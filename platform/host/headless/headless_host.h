@@ -156,6 +156,8 @@ class HeadlessHost : public Host {
     void AddBoxAnswer(BoxAnswer answer) { pendingAnswers.push_back(answer); }
 
     const std::vector<std::string>& BoxLog() const { return boxLog; }
+    // Forgets the boxes shown so far (a fuzz harness shows boxes without end).
+    void ClearBoxLog() { boxLog.clear(); }
     int PresentedFrames() const { return presentedFrames; }
     const std::optional<CapturedFrame>& LastFrame() const;
     // The last picture put on the clipboard, and how many were put there.

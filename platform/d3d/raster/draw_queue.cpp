@@ -1,0 +1,128 @@
+// The queue of draws and its banded flush.
+#include "platform/d3d/raster/draw_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/d3d/raster/draw_workers.h"
+
+namespace d3d_raster {
+namespace {
+
+int PositiveSetting(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) {
+        return fallback;
+    }
+    const int value = std::atoi(text);
+    return value > 0 ? value : fallback;
+}
+
+// The rows a triangle may reach: its vertices' rows, one more each side for snapping; every row
+// when a vertex lies outside the guard band or is not a number (the rasteriser clips or drops it).
+void RowsReached(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top, int& bottom) {
+    const float low = std::min({a.y, b.y, c.y});
+    const float high = std::max({a.y, b.y, c.y});
+    if (!(low >= -16384.f) || !(high <= 16384.f)) {
+        top = INT_MIN;
+        bottom = INT_MAX;
+        return;
+    }
+    top = static_cast<int>(std::floor(low)) - 1;
+    bottom = static_cast<int>(std::ceil(high)) + 1;
+}
+
+}  // namespace
+
+DrawThreading DrawThreading::FromEnvironment() {
+    DrawThreading threading;
+    const int machine = static_cast<int>(std::thread::hardware_concurrency());
+    threading.threads = PositiveSetting("TESMAR_D3D_THREADS", std::max(1, machine - 1));
+    threading.bandRows = PositiveSetting("TESMAR_D3D_BAND_ROWS", 0);
+    if (threading.bandRows > 0) {
+        threading.minPixelsForThreads = 0;
+    }
+    return threading;
+}
+
+DrawQueue::DrawQueue(const DrawThreading& threading) : threading_(threading) {
+    threading_.threads = std::max(1, threading_.threads);
+}
+
+void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture) {
+    Draw& draw = draws_.emplace_back();
+    draw.target = target;
+    draw.state = state;
+    draw.textured = texture != nullptr;
+    if (texture != nullptr) {
+        draw.texture = *texture;
+    }
+    draw.first = draw.end = triangles_.size();
+}
+
+void DrawQueue::Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding) {
+    Triangle& triangle = triangles_.emplace_back(Triangle{a, b, c, flipWinding, 0, 0});
+    RowsReached(a, b, c, triangle.rowTop, triangle.rowBottom);
+    Draw& draw = draws_.back();
+    draw.end = triangles_.size();
+    draw.rowTop = std::min(draw.rowTop, triangle.rowTop);
+    draw.rowBottom = std::max(draw.rowBottom, triangle.rowBottom);
+}
+
+void DrawQueue::DrawBand(Rasterizer& rasterizer, int top, int bottom) const {
+    for (const Draw& draw : draws_) {
+        if (draw.rowBottom < top || draw.rowTop >= bottom) {
+            continue;
+        }
+        if (!rasterizer.Begin(draw.target, draw.state, draw.textured ? &draw.texture : nullptr)) {
+            continue;
+        }
+        rasterizer.LimitRows(top, bottom);
+        for (size_t i = draw.first; i < draw.end; ++i) {
+            const Triangle& t = triangles_[i];
+            if (t.rowBottom >= top && t.rowTop < bottom) {
+                rasterizer.DrawTriangle(t.a, t.b, t.c, t.flipWinding);
+            }
+        }
+    }
+}
+
+void DrawQueue::Flush() {
+    if (triangles_.empty()) {
+        draws_.clear();
+        return;
+    }
+    int height = 0;
+    long long pixels = 0;
+    for (const Draw& draw : draws_) {
+        height = std::max(height, draw.target.color.height);
+        const long long rows = std::clamp(draw.rowBottom, 0, draw.target.color.height) -
+                               std::clamp(draw.rowTop, 0, draw.target.color.height);
+        pixels += rows * draw.target.color.width;
+    }
+    const int threads = threading_.threads;
+    rasterizers_.resize(static_cast<size_t>(threads));
+    for (auto& rasterizer : rasterizers_) {
+        if (!rasterizer) {
+            rasterizer = std::make_unique<Rasterizer>();
+        }
+    }
+    if (threads == 1 || pixels < threading_.minPixelsForThreads || height <= 0) {
+        DrawBand(*rasterizers_[0], INT_MIN, INT_MAX);
+    } else {
+        // Twice as many bands as threads evens out frames whose triangles crowd some rows.
+        const int bandRows = threading_.bandRows > 0
+                                 ? threading_.bandRows
+                                 : std::max(8, (height + 2 * threads - 1) / (2 * threads));
+        const int bands = (height + bandRows - 1) / bandRows;
+        DrawWorkers::Shared(threads).Run(bands, std::min(threads, bands), [&](int band, int slot) {
+            DrawBand(*rasterizers_[static_cast<size_t>(slot)], band * bandRows, band * bandRows + bandRows);
+        });
+    }
+    draws_.clear();
+    triangles_.clear();
+}
+
+}  // namespace d3d_raster

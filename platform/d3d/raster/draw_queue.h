@@ -1,0 +1,74 @@
+// Draws held back until the picture is needed, then drawn by several threads at once.
+//
+// Each draw keeps what it was given: its target, a copy of its states, its texture and its
+// triangles. A flush cuts the target into horizontal bands and lets the drawing threads take
+// bands; a band draws every queued triangle that reaches it, in the order they were queued,
+// limited to its rows. Because the rasteriser's pixels do not depend on where a triangle's rows
+// start, and no span writes outside its own row, the picture is the same bit for bit as drawing
+// each triangle whole on one thread. Whoever reads or writes the target, its z-buffer or a queued
+// texture in another way must flush first.
+#pragma once
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d/raster/raster_types.h"
+#include "platform/d3d/raster/rasterizer.h"
+
+namespace d3d_raster {
+
+struct DrawThreading {
+    // Threads that draw a flush, the caller among them; 1 draws every triangle at once, as it
+    // comes, with no queue.
+    int threads = 1;
+    // Rows of a band; 0 chooses from the target's height and the threads.
+    int bandRows = 0;
+    // Flushes covering fewer pixels than this are drawn on the calling thread alone.
+    long long minPixelsForThreads = 32768;
+
+    // The machine's hardware threads less one (at least one), unless TESMAR_D3D_THREADS gives the
+    // number; TESMAR_D3D_BAND_ROWS fixes the band height and makes even small flushes use bands.
+    static DrawThreading FromEnvironment();
+};
+
+class DrawQueue {
+  public:
+    explicit DrawQueue(const DrawThreading& threading);
+
+    const DrawThreading& Threading() const { return threading_; }
+    bool Empty() const { return triangles_.empty(); }
+
+    // Starts a draw under these states (which the caller has checked with Rasterizer::Begin).
+    void Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture);
+    // Queues a triangle of the current draw, as Rasterizer::DrawTriangle takes it.
+    void Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding);
+
+    // Draws everything queued and empties the queue.
+    void Flush();
+
+  private:
+    struct Triangle {
+        RasterVertex a, b, c;
+        bool flipWinding;
+        int rowTop, rowBottom;  // rows it may reach, widened by one each side
+    };
+    struct Draw {
+        RenderTarget target;
+        RasterState state;
+        bool textured = false;
+        RasterTexture texture;
+        size_t first = 0;
+        size_t end = 0;
+        int rowTop = INT_MAX;
+        int rowBottom = INT_MIN;
+    };
+    void DrawBand(Rasterizer& rasterizer, int top, int bottom) const;
+
+    DrawThreading threading_;
+    std::vector<Draw> draws_;
+    std::vector<Triangle> triangles_;
+    std::vector<std::unique_ptr<Rasterizer>> rasterizers_;  // one a drawing thread
+};
+
+}  // namespace d3d_raster

@@ -1,0 +1,163 @@
+// The bilinear stretch's inner loops for AVX2: eight 16-bit or four 32-bit pixels a step, texel
+// pairs gathered by index, every lane weighted with the portable loops' integer formula.
+#include "platform/ddraw/blit_avx2.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Every function from here on is compiled for AVX2; the standard headers come first.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include <immintrin.h>
+
+namespace ddraw_internal::blit_avx2 {
+namespace {
+
+// ((a * (32 - w) + b * w + rounding) >> 5) & mask, in 32-bit lanes.
+__m256i Lerp16(__m256i a, __m256i b, __m256i w, __m256i mask, __m256i rounding) {
+    const __m256i inverse = _mm256_sub_epi32(_mm256_set1_epi32(32), w);
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(a, inverse), _mm256_mullo_epi32(b, w)), rounding);
+    return _mm256_and_si256(_mm256_srli_epi32(sum, 5), mask);
+}
+
+__m256i Spread16(__m256i p, __m256i mask) {
+    return _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 16)), mask);
+}
+
+// Each 16-bit field holds a byte, so the 64-bit formula ((a * (256 - w) + b * w + 0x80) >> 8)
+// & 0x00FF... never carries from one field into the next and is the same in 16-bit lanes.
+__m256i Lerp32(__m256i a, __m256i b, __m256i w) {
+    const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(a, inverse), _mm256_mullo_epi16(b, w)), _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(sum, 8);
+}
+
+__m256i Spread32(__m128i four) {
+    const __m256i p = _mm256_cvtepu32_epi64(four);
+    return _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi64x(0x00FF00FF)),
+                           _mm256_slli_epi64(_mm256_and_si256(p, _mm256_set1_epi64x(0xFF00FF00)), 24));
+}
+
+}  // namespace
+
+bool Available() {
+    return __builtin_cpu_supports("avx2");
+}
+
+int BlendRows16(const uint16_t* upper, const uint16_t* lower, unsigned weight, uint32_t mask,
+                uint32_t rounding, int count, uint32_t* out) {
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(mask));
+    const __m256i r = _mm256_set1_epi32(static_cast<int>(rounding));
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(weight));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a =
+            Spread16(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i))), m);
+        __m256i result = a;
+        if (weight != 0) {
+            const __m256i b = Spread16(
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i))), m);
+            result = Lerp16(a, b, w, m, r);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    return i;
+}
+
+int BlendColumns16(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   uint32_t mask, uint32_t rounding, int count, uint16_t* to) {
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(mask));
+    const __m256i r = _mm256_set1_epi32(static_cast<int>(rounding));
+    const int* base = reinterpret_cast<const int*>(line);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i a =
+            _mm256_i32gather_epi32(base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts + x)), 4);
+        const __m256i b = _mm256_i32gather_epi32(
+            base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seconds + x)), 4);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
+        const __m256i s = Lerp16(a, b, w, m, r);
+        // Pack: (s | s >> 16) & 0xFFFF, then eight 32-bit lanes to eight 16-bit pixels.
+        const __m256i packed =
+            _mm256_and_si256(_mm256_or_si256(s, _mm256_srli_epi32(s, 16)), _mm256_set1_epi32(0xFFFF));
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(packed, packed), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm256_castsi256_si128(words));
+    }
+    return x;
+}
+
+int BlendRows32(const uint32_t* upper, const uint32_t* lower, unsigned weight, int count, uint64_t* out) {
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256i a = Spread32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)));
+        __m256i result = a;
+        if (weight != 0) {
+            const __m256i b = Spread32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)));
+            result = Lerp32(a, b, w);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    return i;
+}
+
+int BlendColumns32(const uint64_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint32_t* to) {
+    const auto* base = reinterpret_cast<const long long*>(line);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m256i a =
+            _mm256_i32gather_epi64(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(firsts + x)), 8);
+        const __m256i b =
+            _mm256_i32gather_epi64(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(seconds + x)), 8);
+        // Each pixel's weight in all four of its 16-bit fields.
+        const __m256i w64 =
+            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x)));
+        const __m256i w = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w64, 0x00), 0x00);
+        const __m256i s = Lerp32(a, b, w);
+        // Pack: the low and high byte pairs back into one 32-bit pixel per 64-bit lane.
+        const __m256i pixel =
+            _mm256_or_si256(_mm256_and_si256(s, _mm256_set1_epi64x(0x00FF00FF)),
+                            _mm256_and_si256(_mm256_srli_epi64(s, 24), _mm256_set1_epi64x(0xFF00FF00)));
+        const __m256i low = _mm256_permutevar8x32_epi32(pixel, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm256_castsi256_si128(low));
+    }
+    return x;
+}
+
+}  // namespace ddraw_internal::blit_avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#else
+
+namespace ddraw_internal::blit_avx2 {
+bool Available() {
+    return false;
+}
+int BlendRows16(const uint16_t*, const uint16_t*, unsigned, uint32_t, uint32_t, int, uint32_t*) {
+    return 0;
+}
+int BlendColumns16(const uint32_t*, const int*, const int*, const unsigned*, uint32_t, uint32_t, int,
+                   uint16_t*) {
+    return 0;
+}
+int BlendRows32(const uint32_t*, const uint32_t*, unsigned, int, uint64_t*) {
+    return 0;
+}
+int BlendColumns32(const uint64_t*, const int*, const int*, const unsigned*, int, uint32_t*) {
+    return 0;
+}
+}  // namespace ddraw_internal::blit_avx2
+
+#endif

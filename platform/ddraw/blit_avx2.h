@@ -1,0 +1,25 @@
+// The bilinear stretch's two inner loops compiled for AVX2, chosen at run time on processors that
+// have it. They do the portable loops' integer arithmetic lane by lane, so the pixels are the
+// same; each returns how many pixels it did (a multiple of its step), the caller does the rest.
+#pragma once
+
+#include <cstdint>
+
+namespace ddraw_internal::blit_avx2 {
+
+bool Available();
+
+// 16-bit pixels spread into 32 bits under `mask`, weighted in 1/32ths.
+// Vertical: out[i] = lerp(spread(upper[i]), spread(lower[i]), weight).
+int BlendRows16(const uint16_t* upper, const uint16_t* lower, unsigned weight, uint32_t mask,
+                uint32_t rounding, int count, uint32_t* out);
+// Horizontal: to[x] = pack(lerp(line[firsts[x]], line[seconds[x]], weights[x])).
+int BlendColumns16(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   uint32_t mask, uint32_t rounding, int count, uint16_t* to);
+
+// 32-bit pixels spread into 64 bits (a byte in each 16-bit field), weighted in 1/256ths.
+int BlendRows32(const uint32_t* upper, const uint32_t* lower, unsigned weight, int count, uint64_t* out);
+int BlendColumns32(const uint64_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint32_t* to);
+
+}  // namespace ddraw_internal::blit_avx2

@@ -1,0 +1,163 @@
+// The queue of draws flushed by several threads in bands against the same draws made at once on
+// one thread: the colour and depth bits must be identical for any number of threads and any band
+// height, over layouts, blends, dithering, depth and randomised rotated, scaled and overlapping
+// quads that run past the target's edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/d3d/raster/draw_queue.h"
+#include "raster_support.h"
+
+namespace {
+
+using namespace raster_test;
+using d3d_raster::BlendFactor;
+using d3d_raster::RasterState;
+using d3d_raster::RasterTexture;
+using d3d_raster::RasterVertex;
+
+struct QueuedDraw {
+    RasterState state;
+    int texture = 0;
+    RasterVertex v[4];
+};
+
+// A frame of overlapping quads, each with its own blend, texture and depth test.
+std::vector<QueuedDraw> RandomFrame(int width, int height, int count, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    std::uniform_int_distribution<uint32_t> color(0, 0xFFFFFFFF);
+    const std::pair<BlendFactor, BlendFactor> blends[] = {{BlendFactor::One, BlendFactor::Zero},
+                                                          {BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                                          {BlendFactor::SrcAlpha, BlendFactor::One},
+                                                          {BlendFactor::DestColor, BlendFactor::One}};
+    std::vector<QueuedDraw> draws(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        QueuedDraw& draw = draws[static_cast<size_t>(n)];
+        draw.state = EngineState(width, height);
+        draw.state.cullMode = d3d_raster::CullMode::None;
+        draw.state.ditherEnable = n % 3 != 0;
+        draw.state.srcBlend = blends[n % 4].first;
+        draw.state.destBlend = blends[n % 4].second;
+        draw.state.zEnable = draw.state.zWriteEnable = n % 5 < 2;
+        draw.state.stage.magFilter =
+            n % 7 == 0 ? d3d_raster::TextureFilter::Point : d3d_raster::TextureFilter::Linear;
+        draw.texture = n % 3;
+        // Centres reach past every edge; some quads span the whole target.
+        const float cx = width * (1.4f * unit(random) - 0.2f), cy = height * (1.4f * unit(random) - 0.2f);
+        const float angle = unit(random) * 6.2832f;
+        const float sx = 1 + unit(random) * (n % 9 == 0 ? width : 24),
+                    sy = 1 + unit(random) * (n % 9 == 0 ? height : 24);
+        const uint32_t diffuse = n % 4 == 0 ? 0xFFFFFFFF : color(random);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            const float x = corners[i][0] * sx, y = corners[i][1] * sy;
+            draw.v[i] = RasterVertex{cx + x * std::cos(angle) - y * std::sin(angle),
+                                     cy + x * std::sin(angle) + y * std::cos(angle),
+                                     unit(random),
+                                     1.f,
+                                     diffuse,
+                                     0,
+                                     (corners[i][0] + 1) / 2 * 1.2f - 0.1f,
+                                     (corners[i][1] + 1) / 2 * 1.2f - 0.1f};
+        }
+    }
+    return draws;
+}
+
+d3d_raster::RenderTarget TargetWithDepth(Surface& color, Surface& depth) {
+    d3d_raster::RenderTarget target = TargetOf(color);
+    target.depth = depth.memory;
+    target.depthBits = depth.memory.bitsPerPixel == 16 ? 16 : 24;
+    return target;
+}
+
+struct Threading {
+    int threads;
+    int bandRows;
+};
+
+TEST(DrawQueue, BandsOnManyThreadsGiveOneThreadsBits) {
+    std::mt19937 random(2026);
+    constexpr int kWidth = 203, kHeight = 131;
+    const Threading threadings[] = {{1, 0},  {2, 0},  {3, 0},  {2, 1}, {3, 7},
+                                    {16, 0}, {16, 5}, {5, 43}, {64, 3}};
+    for (const PixelLayout targetLayout :
+         {PixelLayout::R5G6B5, PixelLayout::X8R8G8B8, PixelLayout::A8R8G8B8}) {
+        const Surface screen = RandomSurface(kWidth, kHeight, targetLayout, random);
+        const Surface depth = RandomSurface(
+            kWidth, kHeight,
+            targetLayout == PixelLayout::R5G6B5 ? PixelLayout::R5G6B5 : PixelLayout::X8R8G8B8, random);
+        std::vector<Surface> texels;
+        texels.push_back(RandomSurface(32, 32, PixelLayout::A8R8G8B8, random));
+        texels.push_back(RandomSurface(17, 9, PixelLayout::R5G6B5, random));
+        texels.push_back(RandomSurface(64, 64, PixelLayout::X8R8G8B8, random));
+        const std::vector<QueuedDraw> frame = RandomFrame(kWidth, kHeight, 300, random);
+
+        Surface oneColor(screen), oneDepth(depth);
+        const d3d_raster::RenderTarget oneTarget = TargetWithDepth(oneColor, oneDepth);
+        for (const QueuedDraw& draw : frame) {
+            const RasterTexture texture = TextureOf(texels[static_cast<size_t>(draw.texture)]);
+            d3d_raster::Rasterizer rasterizer;
+            if (rasterizer.Begin(oneTarget, draw.state, &texture)) {
+                DrawStrip(rasterizer, draw.v, 4);
+            }
+        }
+        ASSERT_NE(oneColor.bytes, screen.bytes);
+        for (const Threading& threading : threadings) {
+            Surface color(screen), zBuffer(depth);
+            const d3d_raster::RenderTarget target = TargetWithDepth(color, zBuffer);
+            d3d_raster::DrawQueue queue(d3d_raster::DrawThreading{threading.threads, threading.bandRows, 0});
+            for (const QueuedDraw& draw : frame) {
+                const RasterTexture texture = TextureOf(texels[static_cast<size_t>(draw.texture)]);
+                queue.Begin(target, draw.state, &texture);
+                for (int i = 0; i + 2 < 4; ++i) {
+                    queue.Add(draw.v[i], draw.v[i + 1], draw.v[i + 2], (i & 1) != 0);
+                }
+            }
+            // Nothing is drawn until the flush.
+            EXPECT_EQ(color.bytes, screen.bytes);
+            queue.Flush();
+            EXPECT_TRUE(queue.Empty());
+            EXPECT_TRUE(color.bytes == oneColor.bytes)
+                << "colour, target " << int(targetLayout) << ", " << threading.threads
+                << " threads, bands of " << threading.bandRows;
+            EXPECT_TRUE(zBuffer.bytes == oneDepth.bytes)
+                << "depth, target " << int(targetLayout) << ", " << threading.threads << " threads, bands of "
+                << threading.bandRows;
+        }
+    }
+}
+
+TEST(DrawQueue, SmallFlushesAndTheSettingFollowTheirRules) {
+    // A flush below the threshold is drawn on the calling thread alone, with the same bits.
+    std::mt19937 random(5);
+    Surface screen = RandomSurface(40, 30, PixelLayout::R5G6B5, random);
+    Surface viaQueue(screen);
+    RasterState state = EngineState(40, 30);
+    state.alphaBlendEnable = false;
+    const Quad quad = EngineQuad(3, 4, 30, 25, 0xFF8040C0);
+    DrawQuad(TargetOf(screen), state, nullptr, quad);
+    d3d_raster::DrawQueue queue(d3d_raster::DrawThreading{8, 0, 1 << 30});
+    queue.Begin(TargetOf(viaQueue), state, nullptr);
+    queue.Add(quad.v[0], quad.v[1], quad.v[2], false);
+    queue.Add(quad.v[1], quad.v[2], quad.v[3], true);
+    queue.Flush();
+    EXPECT_EQ(viaQueue.bytes, screen.bytes);
+
+    setenv("TESMAR_D3D_THREADS", "3", 1);
+    setenv("TESMAR_D3D_BAND_ROWS", "9", 1);
+    const d3d_raster::DrawThreading fixed = d3d_raster::DrawThreading::FromEnvironment();
+    EXPECT_EQ(fixed.threads, 3);
+    EXPECT_EQ(fixed.bandRows, 9);
+    EXPECT_EQ(fixed.minPixelsForThreads, 0);
+    unsetenv("TESMAR_D3D_THREADS");
+    unsetenv("TESMAR_D3D_BAND_ROWS");
+    const d3d_raster::DrawThreading machine = d3d_raster::DrawThreading::FromEnvironment();
+    EXPECT_GE(machine.threads, 1);
+    EXPECT_EQ(machine.bandRows, 0);
+}
+
+}  // namespace
