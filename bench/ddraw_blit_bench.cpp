@@ -112,6 +112,9 @@ void BltKeyedCopy(benchmark::State& state) {
 void BltStretch2x(benchmark::State& state) {
     BltCopy(state, DDBLT_WAIT, Width / 2, Height / 2);
 }
+void BltKeyedStretch2x(benchmark::State& state) {
+    BltCopy(state, DDBLT_WAIT | DDBLT_KEYSRC, Width / 2, Height / 2);
+}
 
 void BltColorFill(benchmark::State& state) {
     Screen screen;
@@ -133,6 +136,7 @@ BENCHMARK(Memcpy);
 BENCHMARK(BltPlainCopy);
 BENCHMARK(BltKeyedCopy);
 BENCHMARK(BltStretch2x);
+BENCHMARK(BltKeyedStretch2x);
 BENCHMARK(BltColorFill);
 
 }  // namespace

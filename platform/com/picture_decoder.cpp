@@ -172,9 +172,37 @@ bool ScansUseDefinedTables(const uint8_t* data, size_t size) {
     return true;
 }
 
+bool IsPng(const uint8_t* data, size_t size) {
+    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= 8 && std::equal(signature, signature + 8, data);
+}
+
+// stb_image 2.27 grows its buffer for a PNG's image data to the size a chunk claims before it reads
+// the chunk, so a few bytes claiming two gigabytes allocate them. Refuses a chunk that claims more
+// bytes than the file holds.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+    size_t position = 8;
+    while (position + 12 <= size) {
+        const size_t length = static_cast<size_t>(data[position]) << 24 |
+                              static_cast<size_t>(data[position + 1]) << 16 |
+                              static_cast<size_t>(data[position + 2]) << 8 | data[position + 3];
+        if (length > size - position - 12) {
+            return false;
+        }
+        if (std::equal(data + position + 4, data + position + 8, "IEND")) {
+            return true;
+        }
+        position += 12 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<DecodedPicture> DecodePicture(const uint8_t* data, size_t size) {
+    if (data != nullptr && IsPng(data, size) && !PngChunksFit(data, size)) {
+        return std::nullopt;
+    }
     if (data != nullptr && IsJpeg(data, size) &&
         (!HuffmanTablesFit(data, size) || !ScansUseDefinedTables(data, size))) {
         return std::nullopt;

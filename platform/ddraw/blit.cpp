@@ -212,8 +212,11 @@ std::vector<int>& ScratchColumns() {
     return columns;
 }
 
-void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapping& mapping,
-                    const RECT& clip, std::optional<uint32_t> key) {
+// The pixel size and whether there is a key are fixed per loop, so the inner loop is a plain
+// indexed load and store.
+template <int bytes, bool keyed>
+void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapping, const RECT& clip,
+                      uint32_t key) {
     const ClipSpan span = SpanOf(mapping, clip);
     const Axis across(mapping.source.left, RectWidth(mapping.source), RectWidth(mapping.dest));
     const Axis down(mapping.source.top, RectHeight(mapping.source), RectHeight(mapping.dest));
@@ -227,10 +230,30 @@ void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapp
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
         for (int x = 0; x < span.columns; ++x) {
             const uint32_t p = LoadPixel(from + columns[x], bytes);
-            if (!key || p != *key) {
+            if constexpr (keyed) {
+                // Without a branch: keyed and drawn pixels mix unpredictably in sprites.
+                uint8_t* pixel = to + x * bytes;
+                StorePixel(pixel, bytes, p == key ? LoadPixel(pixel, bytes) : p);
+            } else {
                 StorePixel(to + x * bytes, bytes, p);
             }
         }
+    }
+}
+
+void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapping& mapping,
+                    const RECT& clip, std::optional<uint32_t> key) {
+    const uint32_t value = key.value_or(0);
+    switch (bytes) {
+        case 2:
+            return key ? StretchNearestOf<2, true>(target, source, mapping, clip, value)
+                       : StretchNearestOf<2, false>(target, source, mapping, clip, value);
+        case 3:
+            return key ? StretchNearestOf<3, true>(target, source, mapping, clip, value)
+                       : StretchNearestOf<3, false>(target, source, mapping, clip, value);
+        default:
+            return key ? StretchNearestOf<4, true>(target, source, mapping, clip, value)
+                       : StretchNearestOf<4, false>(target, source, mapping, clip, value);
     }
 }
 

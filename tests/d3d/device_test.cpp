@@ -306,9 +306,15 @@ TEST_F(DeviceTest, ALostSurfaceLosesItsDeviceForGood) {
     device = Create(back);
     EXPECT_EQ(device->ValidateDevice(&passes), D3D_OK);
     EXPECT_EQ(device->BeginScene(), D3D_OK);
-    // A loss the host schedules.
+    // A loss the host schedules; what was drawn before it stays drawn.
+    quad = EngineStrip(0, 0, 4, 4, 0xFFFF0000);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kEngineFormat, quad.data(), 4, 0), D3D_OK);
+    if (d3d_raster::DrawThreading::FromEnvironment().threads > 1) {
+        EXPECT_EQ(back.pixels.Raw(1, 1), 0u);  // still queued
+    }
     testHost->scheduledDeviceLosses = 1;
     EXPECT_EQ(device->ValidateDevice(&passes), D3D_DDERR_SURFACELOST);
+    EXPECT_EQ(back.pixels.Raw(1, 1), 0xF800u);
     device->Release();
 }
 

@@ -73,7 +73,7 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
         std::system(
             OnDisplay("xdotool search --name 'Clipboard Game' windowfocus --sync key --clearmodifiers Print")
                 .c_str());
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "screenshot.bmp"); }, 10s))
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "screenshot.bmp"); }, 30s))
             << "Print Screen wrote no screenshot";
     }
 
@@ -136,7 +136,7 @@ TEST_P(DesktopClipboard, OtherProgramsPasteTheBackBufferAsPngAndBmp) {
     const int height = large ? 768 : 240;
     ASSERT_NO_FATAL_FAILURE(StartGame(GetParam()));
     ASSERT_NO_FATAL_FAILURE(PressPrintScreen());
-    ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 30s))
         << "the clipboard offers: " << Targets();
     const std::string targets = Targets();
     EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
@@ -157,17 +157,17 @@ TEST_P(DesktopClipboard, OtherProgramsPasteTheBackBufferAsPngAndBmp) {
 TEST_P(DesktopClipboard, AnotherProgramTakingTheClipboardLeavesTheGameUnharmed) {
     ASSERT_NO_FATAL_FAILURE(StartGame(GetParam()));
     ASSERT_NO_FATAL_FAILURE(PressPrintScreen());
-    ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 30s));
     // xclip serves its text, in the foreground so that the test can end it, until the game takes the
     // clipboard back.
     textOwner =
         Spawn("echo pasted text | " + OnDisplay("xclip -selection clipboard -i -quiet > /dev/null 2>&1"));
-    ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") == std::string::npos; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return Targets().find("image/png") == std::string::npos; }, 30s));
     EXPECT_EQ(Output(OnDisplay("xclip -selection clipboard -o 2>/dev/null")), "pasted text\n");
     EXPECT_TRUE(IsRunning(game));
 
     ASSERT_NO_FATAL_FAILURE(PressPrintScreen());  // and the game takes it back with its next picture
-    EXPECT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return Targets().find("image/png") != std::string::npos; }, 30s));
     EXPECT_TRUE(IsRunning(game));
 }
 

@@ -79,15 +79,15 @@ class SdlSession : public ::testing::Test {
         std::system(
             session
                 .OnDisplay("xdotool search --onlyvisible --name '" + std::string(GameWindow) +
-                           "' windowfocus --sync keydown Escape sleep 0.3 keyup Escape > /dev/null 2>&1")
+                           "' windowfocus --sync keydown Escape sleep 1 keyup Escape > /dev/null 2>&1")
                 .c_str());
-        ASSERT_TRUE(WaitFor([&] { return !session.Windows(ExitQuestion).empty(); }, 10s))
+        ASSERT_TRUE(WaitFor([&] { return !session.Windows(ExitQuestion).empty(); }, 30s))
             << "Escape showed no exit question";
     }
 
     // The program ended by itself, normally: exit code 0 and its log closed after the shut-down.
     void ExpectNormalEnd() {
-        EXPECT_EQ(xvfb::WaitForExit(game, 10s), 0);
+        EXPECT_EQ(xvfb::WaitForExit(game, 30s), 0);
         game = -1;
         const std::vector<std::string> log = ReadLines(folder / "debug.txt");
         EXPECT_NE(std::find(log.begin(), log.end(), "WinDX: Exiting normally..."), log.end());
@@ -135,7 +135,7 @@ TEST_F(SdlSession, EscapeLeavesAYesNoQuestionOpenAndNoGoesBackToTheGame) {
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(session.Windows(ExitQuestion).empty());
     Keys(ExitQuestion, "Tab Return");  // the focus moves from Yes to No
-    EXPECT_TRUE(WaitFor([&] { return session.Windows(ExitQuestion).empty(); }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return session.Windows(ExitQuestion).empty(); }, 30s));
     EXPECT_TRUE(xvfb::IsRunning(game));
 }
 

@@ -8,6 +8,7 @@
 
 #include "drawing/drawing_host.h"
 #include "samples/puzzle/puzzle_assets.h"
+#include "samples/puzzle/puzzle_rules.h"
 
 namespace {
 
@@ -59,6 +60,44 @@ TEST_F(PuzzleDrawing, TheTurningStarTilingCoversEveryPixelAtEveryAngle) {
             EXPECT_EQ(CountUncovered(), 0);
         }
     }
+}
+
+TEST_F(PuzzleDrawing, AVanishingPieceGrowsAndFadesAndTheFallingTripleIsBrightened) {
+    // Kind 0's cell white, the screen black: an additive draw shows the alpha as the grey it adds.
+    assets.aliens.Create(256, 256, false);
+    assets.aliens.Fill(255, 255, 255, 255);
+    struct Case {
+        const char* name;
+        Piece piece;
+        bool inTriple;
+        float side;  // the drawn square's side
+        int grey;    // at its centre, on 16 bits
+    };
+    const Case cases[] = {
+        {"first vanishing frame: alpha 251, scale 1.375", {0, 0, 0, true, 1}, false, 88.0f, 248},
+        {"63rd frame: alpha 3, scale about 3.98", {0, 0, 0, true, 63}, false, 64 * 3.9764f, 0},
+        {"landed in play: as drawn", {0, 0, 0, true, 0}, false, 64.0f, 248},
+        {"the falling triple: pulsing, brightened", {5, 2, 0, false, 0}, true, 64.0f, 248},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pieceCount = 1;
+        pieces[0] = c.piece;
+        activeTriple[0] = c.inTriple ? 0 : -1;
+        Tesmar.FillScreen(CornerColors(0, 0, 0));
+        DrawPiece(0);
+        const float* x = Tesmar.drawState->screenX;
+        const float* y = Tesmar.drawState->screenY;
+        EXPECT_NEAR(x[1] - x[0], c.side, 0.5f);
+        EXPECT_NEAR(y[2] - y[0], c.side, 0.5f);
+        const int centreX = c.piece.col * 64 + 158, centreY = 804 - c.piece.row * 64;
+        EXPECT_NEAR((x[0] + x[1]) / 2, centreX, 1.0f);
+        EXPECT_NEAR((y[0] + y[2]) / 2, centreY, 1.0f);
+        EXPECT_NEAR(drawing_test::ScreenPixel(centreX, centreY).g, c.grey, 8);
+    }
+    pieceCount = 0;
+    activeTriple[0] = -1;
+    assets.aliens.Destroy();
 }
 
 TEST(PuzzleDrawingAngle, TheTilingTurnsAHundredthOfADegreeEachCycle) {

@@ -265,6 +265,22 @@ TEST_F(SkyrendRun, TheCrosshairStaysInsideTheAimingArea) {
     ASSERT_GT(topLeft.count, 20);
     EXPECT_NEAR(topLeft.x, 32, 1.5);
     EXPECT_NEAR(topLeft.y, 32, 1.5);
+
+    // The charged city nearest the crosshair in x, the one that would fire, is drawn brightened:
+    // city 6 while the crosshair is on the right, city 0 once it is on the left.
+    const auto brightness = [&](int frame, int city) {
+        long sum = 0;
+        const Bmp picture = run.Capture(frame);
+        for (int y = 460; y < 539; ++y) {
+            for (int x = 100 * (city + 1) - 15; x < 100 * (city + 1) + 15; ++x) {
+                const Pixel p = picture.At(x, y);
+                sum += Red(p) + Green(p) + Blue(p);
+            }
+        }
+        return sum;
+    };
+    EXPECT_GT(brightness(225, 6), brightness(275, 6) * 5 / 4);
+    EXPECT_GT(brightness(275, 0), brightness(225, 0) * 5 / 4);
 }
 
 // Every city fires once, each shot aimed 439 pixels above its own city; the bursts take the

@@ -288,6 +288,42 @@ TEST_F(NavrelRun, AShipBacksIntoTheRightEdgeAndBouncesOffAtItsFullSpeed) {
     EXPECT_LT(markerX[35 - 30], markerX[36 - 30]);
 }
 
+// The painted pixels of a ship's picture: all of its paint but its marker's.
+int ShipPixels(const Bmp& bmp, Paint paint) {
+    int pixels = 0;
+    for (const Blob& blob : Blobs(bmp, paint)) {
+        pixels += blob.pixels;
+    }
+    return pixels - Marker(bmp, paint).pixels;
+}
+
+TEST_F(NavrelRun, AfterATurnTheShipBanksBackToLevelOverEightCycles) {
+    // Left for 10 cycles banks player 0's ship fully by cycle 8 (frame 17, the wings seen nearly edge
+    // on); on release it steps back one frame a cycle and is level (frame 9) 8 cycles later. The
+    // last frames before level show almost the whole wing, so the steps are seen up to frame 12.
+    const game_run::GameRun turned = RunNavrel("turned", Frames(1, 22), Hold("LEFT", 0, 10), FrameAfter(22));
+    const game_run::GameRun level = RunNavrel("level", Frames(1, 1), "", FrameAfter(1));
+    ASSERT_EQ(turned.exitCode, 0);
+    const float levelWings = static_cast<float>(ShipPixels(Frame(level, FrameAfter(1)), Paint::Green));
+    ASSERT_GT(levelWings, 800);
+    std::vector<float> wings(23, 0);
+    for (int c = 1; c <= 22; ++c) {
+        wings[static_cast<size_t>(c)] =
+            static_cast<float>(ShipPixels(Frame(turned, FrameAfter(c)), Paint::Green));
+    }
+    for (int c = 8; c <= 10; ++c) {
+        EXPECT_LT(wings[static_cast<size_t>(c)], levelWings * 0.35f) << "cycle " << c << ": fully banked";
+    }
+    for (int c = 11; c <= 15; ++c) {
+        EXPECT_GT(wings[static_cast<size_t>(c)], wings[static_cast<size_t>(c - 1)] + 60)
+            << "cycle " << c << ": one frame back toward level";
+    }
+    for (int c = 18; c <= 22; ++c) {
+        EXPECT_NEAR(wings[static_cast<size_t>(c)], levelWings, levelWings * 0.08f)
+            << "cycle " << c << ": level";
+    }
+}
+
 // Pixels that the torpedoes changed: the same run without fire is the reference, as firing moves
 // nothing else.
 std::vector<Blob> Changed(const Bmp& with, const Bmp& without) {
