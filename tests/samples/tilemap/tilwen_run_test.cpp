@@ -171,6 +171,17 @@ TEST_F(TilwenRun, SpaceTogglesTheViewsLGoesBackToTheMenuAndTheStatisticsShow) {
     EXPECT_GE(framesWithStatistics, 2);
 }
 
+TEST_F(TilwenRun, EnterAfterLReloadsTheMapFromItsFileDroppingUnsavedEdits) {
+    // Enter, T and B on the middle cell, L, Enter again, then S answered Yes: map 2 is map 0 as the
+    // file holds it.
+    const game_run::GameRun run =
+        Run("answer No Yes Yes\n" + Type(100, "RETURN") + Type(110, "T") + Type(120, "B") + Type(130, "L") +
+            Type(140, "RETURN") + Type(150, "S") + "frame 180 close\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.BoxLog().size(), 3u);
+    EXPECT_EQ(ReadFile(run.folder / "Maps" / "map2.txt"), MapText(*MediaMap(0)));
+}
+
 TEST_F(TilwenRun, EnterOnAMissingMapShowsTheLoadErrorAndTheMenuStays) {
     const game_run::GameRun run = Run(
         "answer No\ncapture 95 130\n" + Type(100, "RETURN") + "frame 140 close\nanswer Ok Yes\n", {"Images"});
