@@ -65,12 +65,24 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
     std::string OnDisplay(const std::string& command) const { return session.OnDisplay(command); }
 
     void StartGame(const std::string& size) {
-        game =
-            Spawn("cd '" + folder.string() + "' && " +
-                  OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLIPBOARD_GAME_SIZE=" +
-                            size + " '" + CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
-        ASSERT_TRUE(WaitFor([&] { return !session.Windows("Clipboard Game").empty(); }, 60s))
-            << "the game's window did not appear";
+        // A fresh X server now and then takes a program's first connection badly on a loaded machine:
+        // a game whose window has not appeared in half a minute is started once more, saying so.
+        for (int attempt = 1;; ++attempt) {
+            fs::remove(folder / "debug.txt");  // the next attempt's log alone says when it runs
+            game = Spawn(
+                "cd '" + folder.string() + "' && " +
+                OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLIPBOARD_GAME_SIZE=" +
+                          size + " '" + CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
+            if (WaitFor([&] { return !session.Windows("Clipboard Game").empty(); }, 30s)) {
+                break;
+            }
+            std::ifstream output(folder / "output.txt");
+            std::cerr << "the game's window did not appear (attempt " << attempt << "); its output:\n"
+                      << output.rdbuf() << "\n";
+            Stop(game);
+            game = -1;
+            ASSERT_LT(attempt, 2) << "the game's window did not appear";
+        }
         // Past the loading screen, where the game does not take Print Screen yet.
         ASSERT_TRUE(WaitFor(
             [&] {

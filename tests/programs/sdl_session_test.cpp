@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,24 @@ class SdlSession : public ::testing::Test {
         folder = fs::temp_directory_path() / ("tesmar_sdl_session_" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        game = xvfb::Spawn("cd '" + folder.string() + "' && exec env " +
-                           session.OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" +
-                                             std::string(EMPTY_GAME_PROGRAM) + "' > output.txt 2>&1"));
-        ASSERT_TRUE(WaitFor([&] { return !session.Windows(GameWindow).empty(); }, 60s))
-            << "the game's window did not appear";
+        // A fresh X server now and then takes a program's first connection badly on a loaded machine:
+        // a game whose window has not appeared in half a minute is started once more, saying so.
+        for (int attempt = 1;; ++attempt) {
+            fs::remove(folder / "debug.txt");  // the next attempt's log alone says when it runs
+            game =
+                xvfb::Spawn("cd '" + folder.string() + "' && exec env " +
+                            session.OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" +
+                                              std::string(EMPTY_GAME_PROGRAM) + "' > output.txt 2>&1"));
+            if (WaitFor([&] { return !session.Windows(GameWindow).empty(); }, 30s)) {
+                break;
+            }
+            std::ifstream output(folder / "output.txt");
+            std::cerr << "the game's window did not appear (attempt " << attempt << "); its output:\n"
+                      << output.rdbuf() << "\n";
+            xvfb::Stop(game);
+            game = -1;
+            ASSERT_LT(attempt, 2) << "the game's window did not appear";
+        }
         // Past the loading screen, where Escape would end the program at once.
         ASSERT_TRUE(WaitFor(
             [&] {
@@ -62,6 +76,10 @@ class SdlSession : public ::testing::Test {
 
     void TearDown() override {
         xvfb::Stop(game);
+        if (HasFailure() && !folder.empty()) {
+            std::ifstream output(folder / "output.txt");
+            std::cerr << "the game's output:\n" << output.rdbuf() << "\n";
+        }
         if (!folder.empty()) {
             fs::remove_all(folder);
         }
