@@ -10,5 +10,3 @@ void BM_OrbiskFrame(benchmark::State& state) {
 BENCHMARK(BM_OrbiskFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -10,5 +10,3 @@ void BM_EmptyGameFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyGameFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

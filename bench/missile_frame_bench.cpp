@@ -28,5 +28,3 @@ void BM_SkyrendFrame(benchmark::State& state) {
 BENCHMARK(BM_SkyrendFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

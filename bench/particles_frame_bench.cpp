@@ -88,5 +88,3 @@ void BM_FyrnolGlowOnly(benchmark::State& state) {
 BENCHMARK(BM_FyrnolGlowOnly)->UseManualTime()->Iterations(MeasuredFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

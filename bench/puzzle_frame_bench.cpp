@@ -12,15 +12,3 @@ void BM_BrambletFallingFrame(benchmark::State& state) {
 BENCHMARK(BM_BrambletFallingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The music plays on in the game's globals: the engine is shut down before they are destroyed.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    game_frame::StopGame();
-    benchmark::Shutdown();
-    return 0;
-}

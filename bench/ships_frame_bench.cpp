@@ -15,16 +15,3 @@ void BM_NavrelFrame(benchmark::State& state) {
 BENCHMARK(BM_NavrelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The torpedo sounds still play in the ships' globals: the engine is shut down before they are
-// destroyed.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    game_frame::StopGame();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -30,5 +30,3 @@ void BM_TilwenTiltedFrame(benchmark::State& state) {
 BENCHMARK(BM_TilwenTiltedFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

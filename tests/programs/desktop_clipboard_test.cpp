@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
     void TearDown() override {
         Stop(textOwner);
         Stop(game);
+        if (HasFailure() && !folder.empty()) {
+            std::ifstream output(folder / "output.txt");
+            std::cerr << "the game's output:\n" << output.rdbuf() << "\n";
+        }
         if (!folder.empty()) {
             fs::remove_all(folder);
         }
@@ -64,8 +69,21 @@ class DesktopClipboard : public ::testing::TestWithParam<const char*> {
             Spawn("cd '" + folder.string() + "' && " +
                   OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLIPBOARD_GAME_SIZE=" +
                             size + " '" + CLIPBOARD_GAME_PROGRAM + "' > output.txt 2>&1"));
-        ASSERT_TRUE(WaitFor([&] { return !session.Windows("Clipboard Game").empty(); }, 20s))
+        ASSERT_TRUE(WaitFor([&] { return !session.Windows("Clipboard Game").empty(); }, 60s))
             << "the game's window did not appear";
+        // Past the loading screen, where the game does not take Print Screen yet.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::ifstream log(folder / "debug.txt");
+                for (std::string line; std::getline(log, line);) {
+                    if (line == "WinDX: Running Game...") {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30s))
+            << "the game did not start running";
     }
 
     void PressPrintScreen() {

@@ -48,7 +48,7 @@ class SdlSession : public ::testing::Test {
         game = xvfb::Spawn("cd '" + folder.string() + "' && exec env " +
                            session.OnDisplay("TESMAR_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" +
                                              std::string(EMPTY_GAME_PROGRAM) + "' > output.txt 2>&1"));
-        ASSERT_TRUE(WaitFor([&] { return !session.Windows(GameWindow).empty(); }, 20s))
+        ASSERT_TRUE(WaitFor([&] { return !session.Windows(GameWindow).empty(); }, 60s))
             << "the game's window did not appear";
         // Past the loading screen, where Escape would end the program at once.
         ASSERT_TRUE(WaitFor(

@@ -60,19 +60,27 @@ bool Session::Start(std::string& error) {
         error = "Xvfb is not installed";
         return false;
     }
-    for (int number = 90 + getpid() % 400;; ++number) {
-        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-            !fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-            display = ":" + std::to_string(number);
-            break;
-        }
-    }
-    server = Spawn("Xvfb " + display + " -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1");
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    if (!WaitFor([&] { return fs::exists(socket); }, std::chrono::seconds(10))) {
-        error = "Xvfb did not start on " + display;
+    // Xvfb picks a free display itself and writes its number to the file: tests running side by
+    // side never pick the same one.
+    const fs::path numberFile =
+        fs::temp_directory_path() / ("tesmar_xvfb_display_" + std::to_string(getpid()) + ".txt");
+    fs::remove(numberFile);
+    server = Spawn("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> '" + numberFile.string() +
+                   "' > /dev/null 2>&1");
+    std::string number;
+    const bool started = WaitFor(
+        [&] {
+            number = Output("cat '" + numberFile.string() + "' 2>/dev/null");
+            return !number.empty() && number.back() == '\n';
+        },
+        std::chrono::seconds(20));
+    fs::remove(numberFile);
+    if (!started) {
+        error = "Xvfb did not start";
         return false;
     }
+    number.pop_back();
+    display = ":" + number;
     return true;
 }
 

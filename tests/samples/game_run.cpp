@@ -45,6 +45,36 @@ std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
+// A run folder holds the game's media, its captures and its sound: tens of megabytes. Those of a test
+// that passed are removed when it ends; a failed test's stay, to be looked at.
+class RunFolderCleaner : public ::testing::EmptyTestEventListener {
+  public:
+    void Keep(const fs::path& folder) { folders.push_back(folder); }
+
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (test.result() != nullptr && !test.result()->Failed()) {
+            for (const fs::path& folder : folders) {
+                std::error_code ignored;
+                fs::remove_all(folder, ignored);
+            }
+        }
+        folders.clear();
+    }
+
+  private:
+    std::vector<fs::path> folders;
+};
+
+RunFolderCleaner& Cleaner() {
+    // Handed to GoogleTest's listeners, which own it from then on.
+    static RunFolderCleaner* cleaner = [] {
+        auto* made = new RunFolderCleaner;
+        ::testing::UnitTest::GetInstance()->listeners().Append(made);
+        return made;
+    }();
+    return *cleaner;
+}
+
 }  // namespace
 
 fs::path MediaTree() {
@@ -96,6 +126,7 @@ GameRun RunGame(const std::string& program, const std::string& script, const Run
                  ("tesmar_" + RunFolderName(options.runName) + "_" + std::to_string(getpid()));
     fs::remove_all(run.folder);
     fs::create_directories(run.folder / "captures");
+    Cleaner().Keep(run.folder);
     for (const std::string& media : options.mediaFolders) {
         fs::copy(MediaTree() / media, run.folder / media, fs::copy_options::recursive);
     }

@@ -775,6 +775,17 @@ class SdlHost : public Host {
 
 }  // namespace
 
+}  // namespace host
+
+// In a LeakSanitizer build the program's exit reports what the desktop's libraries keep for the
+// life of the process (D-Bus, which SDL's video start-up opens, never frees its connection): not
+// the program's leaks, so they are left out of the report. Unused in other builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace host {
+
 std::unique_ptr<Host> CreateSdlHost() {
     // SDL's own handlers would turn the signals into a quit event, which the game answers with its
     // exit question.

@@ -220,8 +220,11 @@ struct X11Clipboard::Connection {
                 Answer(event.xselectionrequest);
                 break;
             case SelectionClear:
-                if (event.xselectionclear.selection == clipboard) {
-                    served.reset();  // another program took the clipboard
+                // Another program took the clipboard, unless this program has taken it back since
+                // (the notice can come after a new picture was offered).
+                if (event.xselectionclear.selection == clipboard &&
+                    XGetSelectionOwner(display, clipboard) != owner) {
+                    served.reset();
                 }
                 break;
             case PropertyNotify:

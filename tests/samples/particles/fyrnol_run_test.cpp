@@ -37,9 +37,11 @@ game_run::GameRun RunFyrnol(const std::string& name, const std::string& captures
     const std::string script = "desktop 1280 1024 16\nanswer No\ncapture " + captures + "\n" + events +
                                "\nframe " + std::to_string(lastFrame + 1) + " close\nanswer Yes\n";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return game_run::RunGame(
-        FYRNOL_PROGRAM, script,
-        {.mediaFolders = {"Images"}, .withSound = false, .runName = test->name() + ("_" + name)});
+    return game_run::RunGame(FYRNOL_PROGRAM, script,
+                             {.mediaFolders = {"Images"},
+                              .withSound = false,
+                              .runName = test->name() + ("_" + name),
+                              .files = {}});
 }
 
 // A key (by its DirectInput code, 2 to 6 for the keys 1 to 5) tapped for one frame from `frame` on.

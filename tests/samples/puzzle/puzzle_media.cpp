@@ -7,9 +7,13 @@
 #include "audio/midi_maker.h"
 #include "audio/wav_maker.h"
 
+// The library's own initialisers leave fields to zero, which -Wextra reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include "stb_image_write.h"
+#pragma GCC diagnostic pop
 
 namespace puzzle_run {
 
