@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/dinput/key_codes.h"
@@ -18,6 +19,9 @@ TEST(TilwenSoak, PlaysOnUnderRandomInputAndKeepsItsMemory) {
             GTEST_SKIP() << "the media tree has no " << file << " (the media program makes it)";
         }
     }
+    // In a sanitized build, freed blocks wait in AddressSanitizer's quarantine, whose filling and
+    // draining swings the resident memory by a tenth: the game's own memory shows without it.
+    setenv("ASAN_OPTIONS", "quarantine_size_mb=0", 0);
     soak::SoakOptions options;
     options.minutes = soak::MinutesToRun(2);
     options.seed = 17;
