@@ -3,6 +3,7 @@
 #include "platform/com/picture_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 
@@ -12,6 +13,11 @@
 #define STBI_ONLY_BMP
 // Far beyond any picture the engine loads; keeps a forged header from asking for gigabytes.
 #define STBI_MAX_DIMENSIONS (1 << 14)
+// stb_image 2.27 leaves parts of its JPEG decoder's state (Huffman tables a damaged file never
+// defines) as malloc left them, and decodes with them: every block it allocates starts zeroed.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_IMPLEMENTATION
 #include "stb_image.h"
 
