@@ -3,8 +3,8 @@
 #include "platform/com/picture_decoder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #define STBI_ONLY_JPEG
