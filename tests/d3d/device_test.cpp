@@ -296,7 +296,8 @@ TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
             const float angle = 6.2832f * i / count;
             const float x = n % 2 ? cx + size * (along / 3 - 0.5f) : cx + (i ? size * std::cos(angle) : 0);
             const float y = n % 2 ? cy + size * (side - 0.5f) : cy + (i ? size * std::sin(angle) : 0);
-            primitive.vertices.push_back({x, y, unit(random), 1, diffuse, 0, x / 40, y / 30});
+            // Each vertex's own texel, so that neighbouring triangles' planes differ.
+            primitive.vertices.push_back({x, y, unit(random), 1, diffuse, 0, unit(random), unit(random)});
         }
         primitives.push_back(primitive);
     }
