@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,9 +317,10 @@ TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
         for (const Primitive& primitive : primitives) {
             const std::vector<EngineVertex>& v = primitive.vertices;
             if (!asList) {
-                EXPECT_EQ(device->DrawPrimitive(primitive.type, kEngineFormat, const_cast<EngineVertex*>(v.data()),
-                                                static_cast<DWORD>(v.size()), 0),
-                          D3D_OK);
+                EXPECT_EQ(
+                    device->DrawPrimitive(primitive.type, kEngineFormat, const_cast<EngineVertex*>(v.data()),
+                                          static_cast<DWORD>(v.size()), 0),
+                    D3D_OK);
                 continue;
             }
             std::vector<EngineVertex> list;
@@ -348,7 +349,8 @@ TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
         FakeSurface together(97, 61, PixelLayout::R5G6B5);
         std::copy(screen.bytes.begin(), screen.bytes.end(), together.pixels.bytes.begin());
         drawAll(together, false);
-        EXPECT_TRUE(together.pixels.bytes == apart.pixels.bytes) << threads << " threads, bands of " << bandRows;
+        EXPECT_TRUE(together.pixels.bytes == apart.pixels.bytes)
+            << threads << " threads, bands of " << bandRows;
         unsetenv("TESMAR_D3D_BAND_ROWS");
     }
     unsetenv("TESMAR_D3D_THREADS");

@@ -133,14 +133,14 @@ TEST(QuadSpans, GiveTheTrianglesDrawnApartBits) {
     for (int n = 0; n < 600; ++n) {
         const PixelLayout targetLayout = targets[n % 3];
         const Surface screen = RandomSurface(kWidth, kHeight, targetLayout, random);
-        const Surface depth = RandomSurface(
-            kWidth, kHeight, n % 2 ? PixelLayout::R5G6B5 : PixelLayout::X8R8G8B8, random);
+        const Surface depth =
+            RandomSurface(kWidth, kHeight, n % 2 ? PixelLayout::R5G6B5 : PixelLayout::X8R8G8B8, random);
         const int tw = 2 + static_cast<int>(random() % 40), th = 2 + static_cast<int>(random() % 40);
         const Surface texels = RandomSurface(tw, th, textures[(n / 3) % 3], random);
         const RasterTexture texture = TextureOf(texels);
         const QuadCase quad = RandomQuad(n, kWidth, kHeight, random);
-        for (const auto fused :
-             {d3d_raster::FusedSpans::Off, d3d_raster::FusedSpans::Baseline, d3d_raster::FusedSpans::Fastest}) {
+        for (const auto fused : {d3d_raster::FusedSpans::Off, d3d_raster::FusedSpans::Baseline,
+                                 d3d_raster::FusedSpans::Fastest}) {
             Surface apartColor(screen), apartDepth(depth), togetherColor(screen), togetherDepth(depth);
             d3d_raster::Rasterizer apart, together;
             apart.SetFusedSpans(fused);

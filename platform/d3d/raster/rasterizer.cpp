@@ -175,8 +175,8 @@ struct TriangleSetup {
 
 // Reads a triangle's vertices into attributes; false when it is dropped (a vertex not finite, no
 // area, or culled by its winding).
-bool PrepareTriangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                     bool flipWinding, PreparedTriangle& out) {
+bool PrepareTriangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+                     const RasterVertex& c, bool flipWinding, PreparedTriangle& out) {
     if (!Finite(a) || !Finite(b) || !Finite(c)) {
         return false;
     }
@@ -225,7 +225,8 @@ bool PrepareTriangle(const RasterState& state, const RasterVertex& a, const Rast
     out.orientation = area > 0 ? 1 : -1;
     out.insideGuardBand = true;
     for (const ClipVertex& v : out.vertices) {
-        out.insideGuardBand = out.insideGuardBand && std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand;
+        out.insideGuardBand =
+            out.insideGuardBand && std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand;
     }
     return true;
 }
@@ -259,7 +260,8 @@ bool SetUpTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c
     const int64_t minY = std::min({y[0], y[1], y[2]});
     const int64_t maxY = std::max({y[0], y[1], y[2]});
     RowRange& range = setup.range;
-    range.columnStart = static_cast<int>(std::max<int64_t>(clip.left, FloorDiv(minX + kSubpixel - 1, kSubpixel)));
+    range.columnStart =
+        static_cast<int>(std::max<int64_t>(clip.left, FloorDiv(minX + kSubpixel - 1, kSubpixel)));
     range.columnEnd = static_cast<int>(std::min<int64_t>(clip.right - 1, FloorDiv(maxX, kSubpixel)));
     range.rowStart = static_cast<int>(std::max<int64_t>(clip.top, FloorDiv(minY + kSubpixel - 1, kSubpixel)));
     range.rowEnd = static_cast<int>(std::min<int64_t>(clip.bottom - 1, FloorDiv(maxY, kSubpixel)));
@@ -383,7 +385,8 @@ inline int RowSpan(EdgeWalk& walk, const RowRange& range, int row, int& x) {
     for (BoundWalker& walker : walk.rights) {
         walker.Step();
     }
-    const bool empty = walk.horizontal != nullptr && walk.horizontal->AtRowStart(row) < walk.horizontal->threshold;
+    const bool empty =
+        walk.horizontal != nullptr && walk.horizontal->AtRowStart(row) < walk.horizontal->threshold;
     if (empty || left > right) {
         return 0;
     }
@@ -406,7 +409,8 @@ int PairRowsToFused(const PairRow* pairs, int count, int left, FusedRow* rows) {
         }
         for (int t = 0; t < 2; ++t) {
             if (p.count[t] > 0) {
-                rows[out++] = t == left ? FusedRow{p.y, p.x[t], p.count[t], 0} : FusedRow{p.y, p.x[t], 0, p.count[t]};
+                rows[out++] =
+                    t == left ? FusedRow{p.y, p.x[t], p.count[t], 0} : FusedRow{p.y, p.x[t], 0, p.count[t]};
             }
         }
     }
@@ -417,7 +421,8 @@ int PairRowsToFused(const PairRow* pairs, int count, int left, FusedRow* rows) {
 // where they meet. Where the fused span stops at a chunk out of its range, each part of that row
 // is drawn by its own triangle's general steps.
 void DrawPairRows(SpanPipeline& pipeline, FusedSpanFn fused, const FusedSpanContext& leftContext,
-                  const TriangleSetup& leftSetup, const TriangleSetup& rightSetup, FusedRow* rows, int count) {
+                  const TriangleSetup& leftSetup, const TriangleSetup& rightSetup, FusedRow* rows,
+                  int count) {
     int done = 0;
     while (done < count) {
         done += fused(leftContext, rows + done, count - done);
@@ -605,8 +610,8 @@ void Rasterizer::DrawQuad(const RasterVertex* v, QuadOrder order) {
         bool covers[2];
         for (int i = 0; i < 2; ++i) {
             const PreparedTriangle& t = triangles[i];
-            covers[i] = SetUpTriangle(t.vertices[0], t.vertices[1], t.vertices[2], t.orientation, t.shading, clip,
-                                      pipeline_, setups[i]);
+            covers[i] = SetUpTriangle(t.vertices[0], t.vertices[1], t.vertices[2], t.orientation, t.shading,
+                                      clip, pipeline_, setups[i]);
         }
         if (covers[0] && covers[1]) {
             WalkPair(pipeline_, setups[0], setups[1]);
