@@ -225,10 +225,31 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
     for (int x = 0; x < span.columns; ++x) {
         columns[x] = across.Nearest(span.firstColumn + x) * bytes;
     }
+    const bool fast = VectorBlitsAllowed();
+    // The vector loop reads four bytes a pixel: it takes the columns with that many in the row.
+    const int lastWholeWord = across.sourceEnd * bytes - 4;
+    const int vectorColumns =
+        UseAvx2()
+            ? static_cast<int>(std::partition_point(columns.begin(), columns.end(),
+                                                    [&](int offset) { return offset <= lastWholeWord; }) -
+                               columns.begin())
+            : 0;
+    const size_t rowBytes = static_cast<size_t>(span.columns) * bytes;
+    int previousSourceRow = -1;
     for (int row = 0; row < span.rows; ++row) {
-        const uint8_t* from = source.bits + down.Nearest(span.firstRow + row) * source.pitch;
+        const int sourceRow = down.Nearest(span.firstRow + row);
+        const uint8_t* from = source.bits + sourceRow * source.pitch;
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
-        for (int x = 0; x < span.columns; ++x) {
+        if (!keyed && fast && sourceRow == previousSourceRow) {
+            // A row made from the same source row as the one above: the same pixels.
+            std::memcpy(to, to - target.pitch, rowBytes);
+            continue;
+        }
+        previousSourceRow = sourceRow;
+        int x = vectorColumns > 0
+                    ? blit_avx2::KeyedNearestRow(bytes, key, from, columns.data(), vectorColumns, to)
+                    : 0;
+        for (; x < span.columns; ++x) {
             const uint32_t p = LoadPixel(from + columns[x], bytes);
             if constexpr (keyed) {
                 // Without a branch: keyed and drawn pixels mix unpredictably in sprites.
@@ -243,6 +264,10 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
 
 void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapping& mapping,
                     const RECT& clip, std::optional<uint32_t> key) {
+    // A key outside the pixels' range matches none of them.
+    if (key && bytes < 4 && *key >> (bytes * 8) != 0) {
+        key.reset();
+    }
     const uint32_t value = key.value_or(0);
     switch (bytes) {
         case 2:

@@ -1,5 +1,6 @@
-// The bilinear stretch's inner loops for AVX2: eight 16-bit or four 32-bit pixels a step, texel
-// pairs gathered by index, every lane weighted with the portable loops' integer formula.
+// The stretches' inner loops for AVX2. Bilinear: eight 16-bit or four 32-bit pixels a step, texel
+// pairs gathered by index, every lane weighted with the portable loops' integer formula. Keyed
+// nearest: eight pixels gathered a step, keyed ones left out by a compare and a masked store.
 #include "platform/ddraw/blit_avx2.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -42,6 +43,50 @@ __m256i Spread32(__m128i four) {
     const __m256i p = _mm256_cvtepu32_epi64(four);
     return _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi64x(0x00FF00FF)),
                            _mm256_slli_epi64(_mm256_and_si256(p, _mm256_set1_epi64x(0xFF00FF00)), 24));
+}
+
+// Eight pixels of 4 bytes each whose low three bytes are a 24-bit pixel, as 24 packed bytes.
+__m256i Pack24(__m256i p) {
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                             0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, squeeze),
+                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+
+// Gathers measure slower than the plain loop's loads and stores on their own; with a key, the
+// compare and masked store in place of a load, select and store per pixel win.
+template <int bytes>
+int KeyedNearestRowOf(uint32_t key, const uint8_t* from, const int* offsets, int count, uint8_t* to) {
+    const int* base = reinterpret_cast<const int*>(from);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i p = _mm256_i32gather_epi32(
+            base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + x)), 1);
+        uint8_t* out = to + x * bytes;
+        if constexpr (bytes == 4) {
+            const __m256i keyed = _mm256_cmpeq_epi32(p, _mm256_set1_epi32(static_cast<int>(key)));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out),
+                                   _mm256_xor_si256(keyed, _mm256_set1_epi32(-1)), p);
+        } else if constexpr (bytes == 2) {
+            const __m256i low = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFF));
+            const __m128i words =
+                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(low, low), 0x08));
+            const __m128i keyed = _mm_cmpeq_epi16(words, _mm_set1_epi16(static_cast<short>(key)));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(words, old, keyed));
+        } else {
+            const __m256i pixels = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
+            const __m256i keyed =
+                Pack24(_mm256_cmpeq_epi32(pixels, _mm256_set1_epi32(static_cast<int>(key))));
+            const __m256i old = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + 16)), 1);
+            const __m256i packed = _mm256_blendv_epi8(Pack24(pixels), old, keyed);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+        }
+    }
+    return x;
 }
 
 }  // namespace
@@ -131,6 +176,18 @@ int BlendColumns32(const uint64_t* line, const int* firsts, const int* seconds, 
     return x;
 }
 
+int KeyedNearestRow(int bytes, uint32_t key, const uint8_t* from, const int* offsets, int count,
+                    uint8_t* to) {
+    switch (bytes) {
+        case 2:
+            return KeyedNearestRowOf<2>(key, from, offsets, count, to);
+        case 3:
+            return KeyedNearestRowOf<3>(key, from, offsets, count, to);
+        default:
+            return KeyedNearestRowOf<4>(key, from, offsets, count, to);
+    }
+}
+
 }  // namespace ddraw_internal::blit_avx2
 
 #if defined(__clang__)
@@ -156,6 +213,9 @@ int BlendRows32(const uint32_t*, const uint32_t*, unsigned, int, uint64_t*) {
     return 0;
 }
 int BlendColumns32(const uint64_t*, const int*, const int*, const unsigned*, int, uint32_t*) {
+    return 0;
+}
+int KeyedNearestRow(int, uint32_t, const uint8_t*, const int*, int, uint8_t*) {
     return 0;
 }
 }  // namespace ddraw_internal::blit_avx2
