@@ -111,6 +111,9 @@ struct Spread16 {
     Wide Spread(uint32_t p) const { return (p | (p << 16)) & mask; }
     uint32_t Pack(Wide s) const { return (s | (s >> 16)) & 0xFFFF; }
     Wide Lerp(Wide a, Wide b, unsigned w) const { return ((a * (32 - w) + b * w + rounding) >> 5) & mask; }
+    // A row of vertical blends is kept spread.
+    uint32_t Keep(Wide s) const { return s; }
+    Wide Take(uint32_t kept) const { return kept; }
 };
 
 // 24- and 32-bit pixels: four bytes spread over 64 bits, 8-bit weights.
@@ -125,6 +128,10 @@ struct Spread32 {
     Wide Lerp(Wide a, Wide b, unsigned w) const {
         return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
     }
+    // A blend has a byte in each field, so it packs into a pixel and spreads back unchanged: a row
+    // of vertical blends is kept packed, as the vector loops blend bytes spread by unpacking.
+    uint32_t Keep(Wide s) const { return Pack(s); }
+    Wide Take(uint32_t kept) const { return Spread(kept); }
 };
 
 // A 16-bit layout can be spread when each field, moved to its place in the doubled word, keeps
@@ -225,10 +232,31 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
     for (int x = 0; x < span.columns; ++x) {
         columns[x] = across.Nearest(span.firstColumn + x) * bytes;
     }
+    const bool fast = VectorBlitsAllowed();
+    // The vector loop reads four bytes a pixel: it takes the columns with that many in the row.
+    const int lastWholeWord = across.sourceEnd * bytes - 4;
+    const int vectorColumns =
+        UseAvx2()
+            ? static_cast<int>(std::partition_point(columns.begin(), columns.end(),
+                                                    [&](int offset) { return offset <= lastWholeWord; }) -
+                               columns.begin())
+            : 0;
+    const size_t rowBytes = static_cast<size_t>(span.columns) * bytes;
+    int previousSourceRow = -1;
     for (int row = 0; row < span.rows; ++row) {
-        const uint8_t* from = source.bits + down.Nearest(span.firstRow + row) * source.pitch;
+        const int sourceRow = down.Nearest(span.firstRow + row);
+        const uint8_t* from = source.bits + sourceRow * source.pitch;
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
-        for (int x = 0; x < span.columns; ++x) {
+        if (!keyed && fast && sourceRow == previousSourceRow) {
+            // A row made from the same source row as the one above: the same pixels.
+            std::memcpy(to, to - target.pitch, rowBytes);
+            continue;
+        }
+        previousSourceRow = sourceRow;
+        int x = vectorColumns > 0
+                    ? blit_avx2::KeyedNearestRow(bytes, key, from, columns.data(), vectorColumns, to)
+                    : 0;
+        for (; x < span.columns; ++x) {
             const uint32_t p = LoadPixel(from + columns[x], bytes);
             if constexpr (keyed) {
                 // Without a branch: keyed and drawn pixels mix unpredictably in sprites.
@@ -243,6 +271,10 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
 
 void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapping& mapping,
                     const RECT& clip, std::optional<uint32_t> key) {
+    // A key outside the pixels' range matches none of them.
+    if (key && bytes < 4 && *key >> (bytes * 8) != 0) {
+        key.reset();
+    }
     const uint32_t value = key.value_or(0);
     switch (bytes) {
         case 2:
@@ -269,7 +301,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
     thread_local std::vector<int> firsts;
     thread_local std::vector<int> seconds;
     thread_local std::vector<unsigned> weights;
-    thread_local std::vector<Wide> blended;
+    thread_local std::vector<uint32_t> blended;
     firsts.resize(span.columns);
     seconds.resize(span.columns);
     weights.resize(span.columns);
@@ -282,7 +314,9 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
         firsts[x] -= leftmost;
         seconds[x] -= leftmost;
     }
-    blended.resize(rightmost - leftmost + 1);
+    // The vector loops read whole windows of the line from any index: room for 16 more.
+    const int lineLength = rightmost - leftmost + 1;
+    blended.resize(lineLength + 16);
     const bool avx2 = UseAvx2();
 
     int lastTop = -1;
@@ -297,7 +331,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
             // One vertical blend per source column, shared by the destination pixels of the row.
             const uint8_t* upper = source.bits + top * source.pitch + leftmost * bytes;
             const uint8_t* lower = source.bits + bottom * source.pitch + leftmost * bytes;
-            const int count = static_cast<int>(blended.size());
+            const int count = lineLength;
             int done = 0;
             if constexpr (bytes == 2) {
                 if (avx2) {
@@ -305,21 +339,24 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
                                                   reinterpret_cast<const uint16_t*>(lower), weight,
                                                   spreader.mask, spreader.rounding, count, blended.data());
                 }
+            } else if constexpr (bytes == 3) {
+                if (avx2) {
+                    done = blit_avx2::BlendRows24(upper, lower, weight, count, blended.data());
+                }
             } else if constexpr (bytes == 4) {
                 if (avx2) {
-                    done = blit_avx2::BlendRows32(reinterpret_cast<const uint32_t*>(upper),
-                                                  reinterpret_cast<const uint32_t*>(lower), weight, count,
-                                                  blended.data());
+                    done = blit_avx2::BlendRows32(upper, lower, weight, count, blended.data());
                 }
             }
             if (weight == 0) {
                 for (int i = done; i < count; ++i) {
-                    blended[i] = spreader.Spread(LoadPixel(upper + i * bytes, bytes));
+                    blended[i] = spreader.Keep(spreader.Spread(LoadPixel(upper + i * bytes, bytes)));
                 }
             } else {
                 for (int i = done; i < count; ++i) {
-                    blended[i] = spreader.Lerp(spreader.Spread(LoadPixel(upper + i * bytes, bytes)),
-                                               spreader.Spread(LoadPixel(lower + i * bytes, bytes)), weight);
+                    blended[i] = spreader.Keep(
+                        spreader.Lerp(spreader.Spread(LoadPixel(upper + i * bytes, bytes)),
+                                      spreader.Spread(LoadPixel(lower + i * bytes, bytes)), weight));
                 }
             }
             lastTop = top;
@@ -327,7 +364,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
             lastWeight = weight;
         }
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
-        const Wide* line = blended.data();
+        const uint32_t* line = blended.data();
         int x = 0;
         if constexpr (bytes == 2) {
             if (avx2) {
@@ -335,14 +372,20 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
                                               spreader.mask, spreader.rounding, span.columns,
                                               reinterpret_cast<uint16_t*>(to));
             }
+        } else if constexpr (bytes == 3) {
+            if (avx2) {
+                x = blit_avx2::BlendColumns24(line, firsts.data(), seconds.data(), weights.data(),
+                                              span.columns, to);
+            }
         } else if constexpr (bytes == 4) {
             if (avx2) {
                 x = blit_avx2::BlendColumns32(line, firsts.data(), seconds.data(), weights.data(),
-                                              span.columns, reinterpret_cast<uint32_t*>(to));
+                                              span.columns, to);
             }
         }
         for (; x < span.columns; ++x) {
-            const Wide mixed = spreader.Lerp(line[firsts[x]], line[seconds[x]], weights[x]);
+            const Wide mixed =
+                spreader.Lerp(spreader.Take(line[firsts[x]]), spreader.Take(line[seconds[x]]), weights[x]);
             StorePixel(to + x * bytes, bytes, spreader.Pack(mixed));
         }
     }
