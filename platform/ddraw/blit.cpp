@@ -10,20 +10,26 @@
 #include <vector>
 
 #include "platform/ddraw/blit_avx2.h"
+#include "platform/ddraw/blit_avx512.h"
 #include "platform/ddraw/rect_math.h"
 
 namespace ddraw_internal {
 
 namespace {
 
-bool& VectorBlitsAllowed() {
-    static bool allowed = true;
-    return allowed;
+BlitLoops& ChosenLoops() {
+    static BlitLoops loops = BlitLoops::Best;
+    return loops;
 }
 
 bool UseAvx2() {
     static const bool available = blit_avx2::Available();
-    return available && VectorBlitsAllowed();
+    return available && ChosenLoops() != BlitLoops::Plain;
+}
+
+bool UseAvx512() {
+    static const bool available = blit_avx512::Available();
+    return available && ChosenLoops() == BlitLoops::Best;
 }
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
@@ -232,11 +238,13 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
     for (int x = 0; x < span.columns; ++x) {
         columns[x] = across.Nearest(span.firstColumn + x) * bytes;
     }
-    const bool fast = VectorBlitsAllowed();
-    // The vector loop reads four bytes a pixel: it takes the columns with that many in the row.
+    const bool fast = ChosenLoops() != BlitLoops::Plain;
+    thread_local blit_avx512::NearestPlan plan;
+    const bool permuting = UseAvx512() && blit_avx512::PlanNearest(bytes, columns.data(), span.columns, plan);
+    // The gathering loop reads four bytes a pixel: it takes the columns with that many in the row.
     const int lastWholeWord = across.sourceEnd * bytes - 4;
     const int vectorColumns =
-        UseAvx2()
+        keyed && !permuting && UseAvx2()
             ? static_cast<int>(std::partition_point(columns.begin(), columns.end(),
                                                     [&](int offset) { return offset <= lastWholeWord; }) -
                                columns.begin())
@@ -253,6 +261,10 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
             continue;
         }
         previousSourceRow = sourceRow;
+        if (permuting) {
+            blit_avx512::NearestRow(plan, keyed, key, from, to);
+            continue;
+        }
         int x = vectorColumns > 0
                     ? blit_avx2::KeyedNearestRow(bytes, key, from, columns.data(), vectorColumns, to)
                     : 0;
@@ -447,8 +459,8 @@ struct Converter {
 
 }  // namespace
 
-void AllowVectorBlits(bool allowed) {
-    VectorBlitsAllowed() = allowed;
+void ChooseBlitLoops(BlitLoops loops) {
+    ChosenLoops() = loops;
 }
 
 void FillPixels(Pixels target, int bytesPerPixel, const RECT& area, uint32_t value) {
