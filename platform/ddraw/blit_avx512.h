@@ -1,6 +1,8 @@
-// The nearest stretch's inner loop for processors with AVX-512 byte permutes (VBMI), chosen at
-// run time: each step takes 64 bytes of output from two 64-byte windows of the source row, as
-// planned once for every row of a blit, so it gives the portable loop's pixels exactly.
+// The stretches' inner loops for processors with AVX-512 byte permutes (VBMI), chosen at run time.
+// Nearest: each step takes 64 bytes of output from two 64-byte windows of the source row, as
+// planned once for every row of a blit. Bilinear: the AVX2 loops' arithmetic sixteen pixels a
+// step, each returning how many pixels it did (a multiple of 16), the caller doing the rest.
+// Both give the portable loops' pixels exactly.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +29,18 @@ bool PlanNearest(int bytes, const int* offsets, int count, NearestPlan& plan);
 
 // One row by the plan, leaving out pixels equal to `key` when keyed (the key fits the pixel).
 void NearestRow(const NearestPlan& plan, bool keyed, uint32_t key, const uint8_t* from, uint8_t* to);
+
+// Bilinear, as blit_avx2.h's loops of the same names, except that `line` must have 32 readable
+// elements past the last index.
+int BlendRows16(const uint16_t* upper, const uint16_t* lower, unsigned weight, uint32_t mask,
+                uint32_t rounding, int count, uint32_t* out);
+int BlendColumns16(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   uint32_t mask, uint32_t rounding, int count, uint16_t* to);
+int BlendRows32(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out);
+int BlendColumns32(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint8_t* to);
+int BlendRows24(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out);
+int BlendColumns24(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint8_t* to);
 
 }  // namespace ddraw_internal::blit_avx512
