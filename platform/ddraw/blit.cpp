@@ -7,23 +7,30 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ddraw/blit_avx2.h"
+#include "platform/ddraw/blit_avx512.h"
 #include "platform/ddraw/rect_math.h"
 
 namespace ddraw_internal {
 
 namespace {
 
-bool& VectorBlitsAllowed() {
-    static bool allowed = true;
-    return allowed;
+BlitLoops& ChosenLoops() {
+    static BlitLoops loops = BlitLoops::Best;
+    return loops;
 }
 
 bool UseAvx2() {
     static const bool available = blit_avx2::Available();
-    return available && VectorBlitsAllowed();
+    return available && ChosenLoops() != BlitLoops::Plain;
+}
+
+bool UseAvx512() {
+    static const bool available = blit_avx512::Available();
+    return available && ChosenLoops() == BlitLoops::Best;
 }
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
@@ -232,11 +239,13 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
     for (int x = 0; x < span.columns; ++x) {
         columns[x] = across.Nearest(span.firstColumn + x) * bytes;
     }
-    const bool fast = VectorBlitsAllowed();
-    // The vector loop reads four bytes a pixel: it takes the columns with that many in the row.
+    const bool fast = ChosenLoops() != BlitLoops::Plain;
+    thread_local blit_avx512::NearestPlan plan;
+    const bool permuting = UseAvx512() && blit_avx512::PlanNearest(bytes, columns.data(), span.columns, plan);
+    // The gathering loop reads four bytes a pixel: it takes the columns with that many in the row.
     const int lastWholeWord = across.sourceEnd * bytes - 4;
     const int vectorColumns =
-        UseAvx2()
+        keyed && !permuting && UseAvx2()
             ? static_cast<int>(std::partition_point(columns.begin(), columns.end(),
                                                     [&](int offset) { return offset <= lastWholeWord; }) -
                                columns.begin())
@@ -253,6 +262,10 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
             continue;
         }
         previousSourceRow = sourceRow;
+        if (permuting) {
+            blit_avx512::NearestRow(plan, keyed, key, from, to);
+            continue;
+        }
         int x = vectorColumns > 0
                     ? blit_avx2::KeyedNearestRow(bytes, key, from, columns.data(), vectorColumns, to)
                     : 0;
@@ -289,6 +302,87 @@ void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapp
     }
 }
 
+// The bilinear stretch's vector loops for a pixel size: AVX-512 steps first, then AVX2 ones for
+// what is left; each pass returns how many pixels they did.
+template <int bytes, typename Spreader>
+struct BilinearLoops {
+    const Spreader& spreader;
+    bool avx512;
+    bool avx2;
+
+    int Rows(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) const {
+        int done = 0;
+        if (avx512) {
+            done = RowsOf<Avx512>(upper, lower, weight, count, out);
+        }
+        if (avx2) {
+            done +=
+                RowsOf<Avx2>(upper + done * bytes, lower + done * bytes, weight, count - done, out + done);
+        }
+        return done;
+    }
+
+    int Columns(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                int count, uint8_t* to) const {
+        int done = 0;
+        if (avx512) {
+            done = ColumnsOf<Avx512>(line, firsts, seconds, weights, count, to);
+        }
+        if (avx2) {
+            done += ColumnsOf<Avx2>(line, firsts + done, seconds + done, weights + done, count - done,
+                                    to + done * bytes);
+        }
+        return done;
+    }
+
+  private:
+    struct Avx512 {};
+    struct Avx2 {};
+
+    template <typename Set>
+    int RowsOf(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) const {
+        if constexpr (bytes == 2) {
+            const auto* up = reinterpret_cast<const uint16_t*>(upper);
+            const auto* down = reinterpret_cast<const uint16_t*>(lower);
+            if constexpr (std::is_same_v<Set, Avx512>) {
+                return blit_avx512::BlendRows16(up, down, weight, spreader.mask, spreader.rounding, count,
+                                                out);
+            } else {
+                return blit_avx2::BlendRows16(up, down, weight, spreader.mask, spreader.rounding, count, out);
+            }
+        } else if constexpr (bytes == 3) {
+            return std::is_same_v<Set, Avx512> ? blit_avx512::BlendRows24(upper, lower, weight, count, out)
+                                               : blit_avx2::BlendRows24(upper, lower, weight, count, out);
+        } else {
+            return std::is_same_v<Set, Avx512> ? blit_avx512::BlendRows32(upper, lower, weight, count, out)
+                                               : blit_avx2::BlendRows32(upper, lower, weight, count, out);
+        }
+    }
+
+    template <typename Set>
+    int ColumnsOf(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                  int count, uint8_t* to) const {
+        if constexpr (bytes == 2) {
+            auto* out = reinterpret_cast<uint16_t*>(to);
+            if constexpr (std::is_same_v<Set, Avx512>) {
+                return blit_avx512::BlendColumns16(line, firsts, seconds, weights, spreader.mask,
+                                                   spreader.rounding, count, out);
+            } else {
+                return blit_avx2::BlendColumns16(line, firsts, seconds, weights, spreader.mask,
+                                                 spreader.rounding, count, out);
+            }
+        } else if constexpr (bytes == 3) {
+            return std::is_same_v<Set, Avx512>
+                       ? blit_avx512::BlendColumns24(line, firsts, seconds, weights, count, to)
+                       : blit_avx2::BlendColumns24(line, firsts, seconds, weights, count, to);
+        } else {
+            return std::is_same_v<Set, Avx512>
+                       ? blit_avx512::BlendColumns32(line, firsts, seconds, weights, count, to)
+                       : blit_avx2::BlendColumns32(line, firsts, seconds, weights, count, to);
+        }
+    }
+};
+
 template <int bytes, typename Spreader>
 void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source, const BlitMapping& mapping,
                      const RECT& clip) {
@@ -314,10 +408,10 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
         firsts[x] -= leftmost;
         seconds[x] -= leftmost;
     }
-    // The vector loops read whole windows of the line from any index: room for 16 more.
+    // The vector loops read whole windows of the line from any index: room for 32 more.
     const int lineLength = rightmost - leftmost + 1;
-    blended.resize(lineLength + 16);
-    const bool avx2 = UseAvx2();
+    blended.resize(lineLength + 32);
+    const BilinearLoops<bytes, Spreader> vector{spreader, UseAvx512(), UseAvx2()};
 
     int lastTop = -1;
     int lastBottom = -1;
@@ -332,22 +426,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
             const uint8_t* upper = source.bits + top * source.pitch + leftmost * bytes;
             const uint8_t* lower = source.bits + bottom * source.pitch + leftmost * bytes;
             const int count = lineLength;
-            int done = 0;
-            if constexpr (bytes == 2) {
-                if (avx2) {
-                    done = blit_avx2::BlendRows16(reinterpret_cast<const uint16_t*>(upper),
-                                                  reinterpret_cast<const uint16_t*>(lower), weight,
-                                                  spreader.mask, spreader.rounding, count, blended.data());
-                }
-            } else if constexpr (bytes == 3) {
-                if (avx2) {
-                    done = blit_avx2::BlendRows24(upper, lower, weight, count, blended.data());
-                }
-            } else if constexpr (bytes == 4) {
-                if (avx2) {
-                    done = blit_avx2::BlendRows32(upper, lower, weight, count, blended.data());
-                }
-            }
+            const int done = vector.Rows(upper, lower, weight, count, blended.data());
             if (weight == 0) {
                 for (int i = done; i < count; ++i) {
                     blended[i] = spreader.Keep(spreader.Spread(LoadPixel(upper + i * bytes, bytes)));
@@ -365,24 +444,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
         }
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
         const uint32_t* line = blended.data();
-        int x = 0;
-        if constexpr (bytes == 2) {
-            if (avx2) {
-                x = blit_avx2::BlendColumns16(line, firsts.data(), seconds.data(), weights.data(),
-                                              spreader.mask, spreader.rounding, span.columns,
-                                              reinterpret_cast<uint16_t*>(to));
-            }
-        } else if constexpr (bytes == 3) {
-            if (avx2) {
-                x = blit_avx2::BlendColumns24(line, firsts.data(), seconds.data(), weights.data(),
-                                              span.columns, to);
-            }
-        } else if constexpr (bytes == 4) {
-            if (avx2) {
-                x = blit_avx2::BlendColumns32(line, firsts.data(), seconds.data(), weights.data(),
-                                              span.columns, to);
-            }
-        }
+        int x = vector.Columns(line, firsts.data(), seconds.data(), weights.data(), span.columns, to);
         for (; x < span.columns; ++x) {
             const Wide mixed =
                 spreader.Lerp(spreader.Take(line[firsts[x]]), spreader.Take(line[seconds[x]]), weights[x]);
@@ -447,8 +509,8 @@ struct Converter {
 
 }  // namespace
 
-void AllowVectorBlits(bool allowed) {
-    VectorBlitsAllowed() = allowed;
+void ChooseBlitLoops(BlitLoops loops) {
+    ChosenLoops() = loops;
 }
 
 void FillPixels(Pixels target, int bytesPerPixel, const RECT& area, uint32_t value) {

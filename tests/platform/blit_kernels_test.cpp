@@ -1,6 +1,7 @@
-// The stretch kernels' fast loops against the plain ones: random pictures stretched up and down
-// by odd factors, at odd offsets and pitches, clipped, at every pixel format, bilinear, keyed and
-// by the nearest pixel, must give the same bytes either way, inside the clip and out of it.
+// The stretch kernels' fast loops (AVX2, AVX-512, shortcuts) against the plain ones: random
+// pictures stretched up and down by odd factors, at odd offsets and pitches, clipped, at every
+// pixel format, bilinear, keyed and by the nearest pixel, must give the same bytes, inside the
+// clip and out of it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -57,8 +58,8 @@ int Random(std::mt19937& random, int below) {
     return static_cast<int>(random() % static_cast<unsigned>(below));
 }
 
-// Keyed cases draw from a few colours, one of them the key, so that runs of keyed and drawn
-// pixels of every length occur; the others are random bytes.
+// Keyed and nearest cases draw from a few colours (one of them the key, or zero), so that runs
+// of keyed and drawn pixels of every length occur; the others are random bytes.
 void Paint(Picture& picture, int bytesPerPixel, const std::vector<uint32_t>& palette, std::mt19937& random) {
     for (size_t i = 0; i + bytesPerPixel <= picture.bytes.size(); i += bytesPerPixel) {
         const uint32_t value = palette.empty() ? static_cast<uint32_t>(random())
@@ -78,7 +79,7 @@ void SetPixel(Picture& picture, int bytesPerPixel, int x, int y, uint32_t value)
 
 class BlitKernels : public ::testing::TestWithParam<KernelCase> {
   protected:
-    void TearDown() override { ddraw_internal::AllowVectorBlits(true); }
+    void TearDown() override { ddraw_internal::ChooseBlitLoops(ddraw_internal::BlitLoops::Best); }
 };
 
 TEST_P(BlitKernels, FastLoopsGiveThePlainLoopsBytes) {
@@ -105,6 +106,11 @@ TEST_P(BlitKernels, FastLoopsGiveThePlainLoopsBytes) {
 
         std::optional<uint32_t> key;
         std::vector<uint32_t> palette;
+        if (c.filter == Filter::Nearest) {
+            // Unkeyed, zero is a value like any other.
+            palette = {0, static_cast<uint32_t>(random()) & valueMask,
+                       static_cast<uint32_t>(random()) & valueMask};
+        }
         if (c.filter == Filter::Keyed) {
             for (int i = 0; i < 4; ++i) {
                 palette.push_back(static_cast<uint32_t>(random()) & valueMask);
@@ -145,15 +151,20 @@ TEST_P(BlitKernels, FastLoopsGiveThePlainLoopsBytes) {
         }
 
         const ddraw_internal::ConstPixels pixels{source.bytes.data(), source.pitch};
-        Picture plain(dest), fast(dest);
-        ddraw_internal::AllowVectorBlits(false);
+        Picture plain(dest);
+        ddraw_internal::ChooseBlitLoops(ddraw_internal::BlitLoops::Plain);
         ddraw_internal::BlitPixels(c.format, plain.Writable(), pixels, mapping, clip, key);
-        ddraw_internal::AllowVectorBlits(true);
-        ddraw_internal::BlitPixels(c.format, fast.Writable(), pixels, mapping, clip, key);
-        ASSERT_TRUE(fast.bytes == plain.bytes)
-            << "case " << n << ": " << sourceWidth << "x" << sourceHeight << " at (" << from.left << ", "
-            << from.top << ") to " << destWidth << "x" << destHeight << " at (" << to.left << ", " << to.top
-            << "), clip " << clip.left << "," << clip.top << "-" << clip.right << "," << clip.bottom;
+        for (const ddraw_internal::BlitLoops loops :
+             {ddraw_internal::BlitLoops::Avx2, ddraw_internal::BlitLoops::Best}) {
+            Picture fast(dest);
+            ddraw_internal::ChooseBlitLoops(loops);
+            ddraw_internal::BlitPixels(c.format, fast.Writable(), pixels, mapping, clip, key);
+            ASSERT_TRUE(fast.bytes == plain.bytes)
+                << (loops == ddraw_internal::BlitLoops::Avx2 ? "AVX2" : "best") << " loops, case " << n
+                << ": " << sourceWidth << "x" << sourceHeight << " at (" << from.left << ", " << from.top
+                << ") to " << destWidth << "x" << destHeight << " at (" << to.left << ", " << to.top
+                << "), clip " << clip.left << "," << clip.top << "-" << clip.right << "," << clip.bottom;
+        }
         if (!key) {
             EXPECT_NE(plain.bytes, dest.bytes) << "case " << n << " drew nothing";
         }
