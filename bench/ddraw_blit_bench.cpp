@@ -1,10 +1,15 @@
 // DirectDraw Blt speed at 800 x 600 in 5-6-5: a plain copy, a colour-keyed copy, a 2x stretch
-// and a colour fill, in megapixels written per second, beside memcpy of the same bytes.
+// and a colour fill, in megapixels written per second, beside memcpy of the same bytes. Then the
+// stretch kernels alone at 16, 24 and 32 bits, bilinear, keyed and plain nearest, up and down, and
+// the two stretches of a screen blur.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "platform/ddraw/blit.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_internal.h"
 #include "test_host.h"
@@ -131,6 +136,114 @@ void BltColorFill(benchmark::State& state) {
     }
     CountPixels(state);
 }
+
+// ---- The stretch kernels on raw memory ---------------------------------------------------------
+
+enum class Filter { Bilinear, Keyed, Nearest };
+
+struct Buffer {
+    int width, height, pitch;
+    std::vector<uint8_t> bytes;
+    Buffer(int w, int h, int bytesPerPixel)
+        : width(w), height(h), pitch(w * bytesPerPixel), bytes(pitch * h) {}
+    RECT Whole() const { return RECT{0, 0, width, height}; }
+};
+
+// Random pixels, about a third of them the key 0 (whole pixels, at any size).
+void PaintKeyed(Buffer& buffer, int bytesPerPixel) {
+    std::mt19937 random(2024);
+    for (size_t i = 0; i + bytesPerPixel <= buffer.bytes.size(); i += bytesPerPixel) {
+        const bool keyed = random() % 3 == 0;
+        for (int b = 0; b < bytesPerPixel; ++b) {
+            buffer.bytes[i + b] = keyed ? 0 : static_cast<uint8_t>(random() | 1);
+        }
+    }
+}
+
+ddraw_internal::PixelFormat FormatOf(int bits, Filter filter) {
+    ddraw_internal::PixelFormat format = bits == 16   ? ddraw_internal::Rgb565()
+                                         : bits == 24 ? ddraw_internal::Rgb888()
+                                                      : ddraw_internal::Xrgb8888();
+    // Depth values are never blended: a depth format stretches by the nearest pixel.
+    format.depth = filter == Filter::Nearest;
+    return format;
+}
+
+// Stretches a picture onto 800 x 600, magnified to `percent` per cent in each direction.
+void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter) {
+    const ddraw_internal::PixelFormat format = FormatOf(bits, filter);
+    const int bytes = format.bytesPerPixel;
+    Buffer source(Width * 100 / percent, Height * 100 / percent, bytes);
+    Buffer dest(Width, Height, bytes);
+    PaintKeyed(source, bytes);
+    const std::optional<uint32_t> key = filter == Filter::Keyed ? std::optional<uint32_t>(0) : std::nullopt;
+    const ddraw_internal::BlitMapping mapping{dest.Whole(), source.Whole()};
+    for (auto _ : state) {
+        ddraw_internal::BlitPixels(format, ddraw_internal::Pixels{dest.bytes.data(), dest.pitch},
+                                   ddraw_internal::ConstPixels{source.bytes.data(), source.pitch}, mapping,
+                                   dest.Whole(), key);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] =
+        benchmark::Counter(Width * Height, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A screen blur's two bilinear stretches: 800 x 600 down to its middle 0.24 and back up.
+void BlurKernel(benchmark::State& state, int bits) {
+    const ddraw_internal::PixelFormat format = FormatOf(bits, Filter::Bilinear);
+    Buffer screen(Width, Height, format.bytesPerPixel);
+    Buffer small(Width * 24 / 100, Height * 24 / 100, format.bytesPerPixel);
+    PaintKeyed(screen, format.bytesPerPixel);
+    for (auto _ : state) {
+        ddraw_internal::BlitPixels(format, ddraw_internal::Pixels{small.bytes.data(), small.pitch},
+                                   ddraw_internal::ConstPixels{screen.bytes.data(), screen.pitch},
+                                   ddraw_internal::BlitMapping{small.Whole(), screen.Whole()}, small.Whole(),
+                                   std::nullopt);
+        ddraw_internal::BlitPixels(format, ddraw_internal::Pixels{screen.bytes.data(), screen.pitch},
+                                   ddraw_internal::ConstPixels{small.bytes.data(), small.pitch},
+                                   ddraw_internal::BlitMapping{screen.Whole(), small.Whole()}, screen.Whole(),
+                                   std::nullopt);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] =
+        benchmark::Counter(Width * Height, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The start-up's stretch speed test: a 64 x 64 picture drawn at 400 x 400.
+void StartupStretchKernel(benchmark::State& state, int bits) {
+    const ddraw_internal::PixelFormat format = FormatOf(bits, Filter::Bilinear);
+    Buffer source(64, 64, format.bytesPerPixel);
+    Buffer dest(400, 400, format.bytesPerPixel);
+    PaintKeyed(source, format.bytesPerPixel);
+    for (auto _ : state) {
+        ddraw_internal::BlitPixels(format, ddraw_internal::Pixels{dest.bytes.data(), dest.pitch},
+                                   ddraw_internal::ConstPixels{source.bytes.data(), source.pitch},
+                                   ddraw_internal::BlitMapping{dest.Whole(), source.Whole()}, dest.Whole(),
+                                   std::nullopt);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = benchmark::Counter(400 * 400, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const bool stretchKernelsRegistered = [] {
+    const std::pair<Filter, const char*> filters[] = {
+        {Filter::Bilinear, "bilinear"}, {Filter::Keyed, "keyed"}, {Filter::Nearest, "nearest"}};
+    for (const auto& [filter, name] : filters) {
+        for (int bits : {16, 24, 32}) {
+            for (int percent : {50, 137, 200}) {
+                const std::string label = std::string("Stretch/") + name + "/" + std::to_string(bits) +
+                                          "bit/" + std::to_string(percent) + "%";
+                benchmark::RegisterBenchmark(label.c_str(), StretchKernel, bits, percent, filter);
+            }
+        }
+    }
+    for (int bits : {16, 24, 32}) {
+        benchmark::RegisterBenchmark(("Blur/" + std::to_string(bits) + "bit").c_str(), BlurKernel, bits);
+        benchmark::RegisterBenchmark(("StartupStretch/" + std::to_string(bits) + "bit").c_str(),
+                                     StartupStretchKernel, bits);
+    }
+    return true;
+}();
 
 BENCHMARK(Memcpy);
 BENCHMARK(BltPlainCopy);

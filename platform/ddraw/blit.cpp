@@ -7,23 +7,30 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ddraw/blit_avx2.h"
+#include "platform/ddraw/blit_avx512.h"
 #include "platform/ddraw/rect_math.h"
 
 namespace ddraw_internal {
 
 namespace {
 
-bool& VectorBlitsAllowed() {
-    static bool allowed = true;
-    return allowed;
+BlitLoops& ChosenLoops() {
+    static BlitLoops loops = BlitLoops::Best;
+    return loops;
 }
 
 bool UseAvx2() {
     static const bool available = blit_avx2::Available();
-    return available && VectorBlitsAllowed();
+    return available && ChosenLoops() != BlitLoops::Plain;
+}
+
+bool UseAvx512() {
+    static const bool available = blit_avx512::Available();
+    return available && ChosenLoops() == BlitLoops::Best;
 }
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
@@ -111,6 +118,9 @@ struct Spread16 {
     Wide Spread(uint32_t p) const { return (p | (p << 16)) & mask; }
     uint32_t Pack(Wide s) const { return (s | (s >> 16)) & 0xFFFF; }
     Wide Lerp(Wide a, Wide b, unsigned w) const { return ((a * (32 - w) + b * w + rounding) >> 5) & mask; }
+    // A row of vertical blends is kept spread.
+    uint32_t Keep(Wide s) const { return s; }
+    Wide Take(uint32_t kept) const { return kept; }
 };
 
 // 24- and 32-bit pixels: four bytes spread over 64 bits, 8-bit weights.
@@ -125,6 +135,10 @@ struct Spread32 {
     Wide Lerp(Wide a, Wide b, unsigned w) const {
         return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
     }
+    // A blend has a byte in each field, so it packs into a pixel and spreads back unchanged: a row
+    // of vertical blends is kept packed, as the vector loops blend bytes spread by unpacking.
+    uint32_t Keep(Wide s) const { return Pack(s); }
+    Wide Take(uint32_t kept) const { return Spread(kept); }
 };
 
 // A 16-bit layout can be spread when each field, moved to its place in the doubled word, keeps
@@ -225,10 +239,37 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
     for (int x = 0; x < span.columns; ++x) {
         columns[x] = across.Nearest(span.firstColumn + x) * bytes;
     }
+    const bool fast = ChosenLoops() != BlitLoops::Plain;
+    thread_local blit_avx512::NearestPlan plan;
+    const bool permuting = UseAvx512() && blit_avx512::PlanNearest(bytes, columns.data(), span.columns, plan);
+    // The gathering loop reads four bytes a pixel: it takes the columns with that many in the row.
+    const int lastWholeWord = across.sourceEnd * bytes - 4;
+    const int vectorColumns =
+        keyed && !permuting && UseAvx2()
+            ? static_cast<int>(std::partition_point(columns.begin(), columns.end(),
+                                                    [&](int offset) { return offset <= lastWholeWord; }) -
+                               columns.begin())
+            : 0;
+    const size_t rowBytes = static_cast<size_t>(span.columns) * bytes;
+    int previousSourceRow = -1;
     for (int row = 0; row < span.rows; ++row) {
-        const uint8_t* from = source.bits + down.Nearest(span.firstRow + row) * source.pitch;
+        const int sourceRow = down.Nearest(span.firstRow + row);
+        const uint8_t* from = source.bits + sourceRow * source.pitch;
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
-        for (int x = 0; x < span.columns; ++x) {
+        if (!keyed && fast && sourceRow == previousSourceRow) {
+            // A row made from the same source row as the one above: the same pixels.
+            std::memcpy(to, to - target.pitch, rowBytes);
+            continue;
+        }
+        previousSourceRow = sourceRow;
+        if (permuting) {
+            blit_avx512::NearestRow(plan, keyed, key, from, to);
+            continue;
+        }
+        int x = vectorColumns > 0
+                    ? blit_avx2::KeyedNearestRow(bytes, key, from, columns.data(), vectorColumns, to)
+                    : 0;
+        for (; x < span.columns; ++x) {
             const uint32_t p = LoadPixel(from + columns[x], bytes);
             if constexpr (keyed) {
                 // Without a branch: keyed and drawn pixels mix unpredictably in sprites.
@@ -243,6 +284,10 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
 
 void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapping& mapping,
                     const RECT& clip, std::optional<uint32_t> key) {
+    // A key outside the pixels' range matches none of them.
+    if (key && bytes < 4 && *key >> (bytes * 8) != 0) {
+        key.reset();
+    }
     const uint32_t value = key.value_or(0);
     switch (bytes) {
         case 2:
@@ -257,6 +302,87 @@ void StretchNearest(int bytes, Pixels target, ConstPixels source, const BlitMapp
     }
 }
 
+// The bilinear stretch's vector loops for a pixel size: AVX-512 steps first, then AVX2 ones for
+// what is left; each pass returns how many pixels they did.
+template <int bytes, typename Spreader>
+struct BilinearLoops {
+    const Spreader& spreader;
+    bool avx512;
+    bool avx2;
+
+    int Rows(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) const {
+        int done = 0;
+        if (avx512) {
+            done = RowsOf<Avx512>(upper, lower, weight, count, out);
+        }
+        if (avx2) {
+            done +=
+                RowsOf<Avx2>(upper + done * bytes, lower + done * bytes, weight, count - done, out + done);
+        }
+        return done;
+    }
+
+    int Columns(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                int count, uint8_t* to) const {
+        int done = 0;
+        if (avx512) {
+            done = ColumnsOf<Avx512>(line, firsts, seconds, weights, count, to);
+        }
+        if (avx2) {
+            done += ColumnsOf<Avx2>(line, firsts + done, seconds + done, weights + done, count - done,
+                                    to + done * bytes);
+        }
+        return done;
+    }
+
+  private:
+    struct Avx512 {};
+    struct Avx2 {};
+
+    template <typename Set>
+    int RowsOf(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) const {
+        if constexpr (bytes == 2) {
+            const auto* up = reinterpret_cast<const uint16_t*>(upper);
+            const auto* down = reinterpret_cast<const uint16_t*>(lower);
+            if constexpr (std::is_same_v<Set, Avx512>) {
+                return blit_avx512::BlendRows16(up, down, weight, spreader.mask, spreader.rounding, count,
+                                                out);
+            } else {
+                return blit_avx2::BlendRows16(up, down, weight, spreader.mask, spreader.rounding, count, out);
+            }
+        } else if constexpr (bytes == 3) {
+            return std::is_same_v<Set, Avx512> ? blit_avx512::BlendRows24(upper, lower, weight, count, out)
+                                               : blit_avx2::BlendRows24(upper, lower, weight, count, out);
+        } else {
+            return std::is_same_v<Set, Avx512> ? blit_avx512::BlendRows32(upper, lower, weight, count, out)
+                                               : blit_avx2::BlendRows32(upper, lower, weight, count, out);
+        }
+    }
+
+    template <typename Set>
+    int ColumnsOf(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                  int count, uint8_t* to) const {
+        if constexpr (bytes == 2) {
+            auto* out = reinterpret_cast<uint16_t*>(to);
+            if constexpr (std::is_same_v<Set, Avx512>) {
+                return blit_avx512::BlendColumns16(line, firsts, seconds, weights, spreader.mask,
+                                                   spreader.rounding, count, out);
+            } else {
+                return blit_avx2::BlendColumns16(line, firsts, seconds, weights, spreader.mask,
+                                                 spreader.rounding, count, out);
+            }
+        } else if constexpr (bytes == 3) {
+            return std::is_same_v<Set, Avx512>
+                       ? blit_avx512::BlendColumns24(line, firsts, seconds, weights, count, to)
+                       : blit_avx2::BlendColumns24(line, firsts, seconds, weights, count, to);
+        } else {
+            return std::is_same_v<Set, Avx512>
+                       ? blit_avx512::BlendColumns32(line, firsts, seconds, weights, count, to)
+                       : blit_avx2::BlendColumns32(line, firsts, seconds, weights, count, to);
+        }
+    }
+};
+
 template <int bytes, typename Spreader>
 void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source, const BlitMapping& mapping,
                      const RECT& clip) {
@@ -269,7 +395,7 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
     thread_local std::vector<int> firsts;
     thread_local std::vector<int> seconds;
     thread_local std::vector<unsigned> weights;
-    thread_local std::vector<Wide> blended;
+    thread_local std::vector<uint32_t> blended;
     firsts.resize(span.columns);
     seconds.resize(span.columns);
     weights.resize(span.columns);
@@ -282,8 +408,10 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
         firsts[x] -= leftmost;
         seconds[x] -= leftmost;
     }
-    blended.resize(rightmost - leftmost + 1);
-    const bool avx2 = UseAvx2();
+    // The vector loops read whole windows of the line from any index: room for 32 more.
+    const int lineLength = rightmost - leftmost + 1;
+    blended.resize(lineLength + 32);
+    const BilinearLoops<bytes, Spreader> vector{spreader, UseAvx512(), UseAvx2()};
 
     int lastTop = -1;
     int lastBottom = -1;
@@ -297,29 +425,17 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
             // One vertical blend per source column, shared by the destination pixels of the row.
             const uint8_t* upper = source.bits + top * source.pitch + leftmost * bytes;
             const uint8_t* lower = source.bits + bottom * source.pitch + leftmost * bytes;
-            const int count = static_cast<int>(blended.size());
-            int done = 0;
-            if constexpr (bytes == 2) {
-                if (avx2) {
-                    done = blit_avx2::BlendRows16(reinterpret_cast<const uint16_t*>(upper),
-                                                  reinterpret_cast<const uint16_t*>(lower), weight,
-                                                  spreader.mask, spreader.rounding, count, blended.data());
-                }
-            } else if constexpr (bytes == 4) {
-                if (avx2) {
-                    done = blit_avx2::BlendRows32(reinterpret_cast<const uint32_t*>(upper),
-                                                  reinterpret_cast<const uint32_t*>(lower), weight, count,
-                                                  blended.data());
-                }
-            }
+            const int count = lineLength;
+            const int done = vector.Rows(upper, lower, weight, count, blended.data());
             if (weight == 0) {
                 for (int i = done; i < count; ++i) {
-                    blended[i] = spreader.Spread(LoadPixel(upper + i * bytes, bytes));
+                    blended[i] = spreader.Keep(spreader.Spread(LoadPixel(upper + i * bytes, bytes)));
                 }
             } else {
                 for (int i = done; i < count; ++i) {
-                    blended[i] = spreader.Lerp(spreader.Spread(LoadPixel(upper + i * bytes, bytes)),
-                                               spreader.Spread(LoadPixel(lower + i * bytes, bytes)), weight);
+                    blended[i] = spreader.Keep(
+                        spreader.Lerp(spreader.Spread(LoadPixel(upper + i * bytes, bytes)),
+                                      spreader.Spread(LoadPixel(lower + i * bytes, bytes)), weight));
                 }
             }
             lastTop = top;
@@ -327,22 +443,11 @@ void StretchBilinear(const Spreader& spreader, Pixels target, ConstPixels source
             lastWeight = weight;
         }
         uint8_t* to = target.bits + (clip.top + row) * target.pitch + clip.left * bytes;
-        const Wide* line = blended.data();
-        int x = 0;
-        if constexpr (bytes == 2) {
-            if (avx2) {
-                x = blit_avx2::BlendColumns16(line, firsts.data(), seconds.data(), weights.data(),
-                                              spreader.mask, spreader.rounding, span.columns,
-                                              reinterpret_cast<uint16_t*>(to));
-            }
-        } else if constexpr (bytes == 4) {
-            if (avx2) {
-                x = blit_avx2::BlendColumns32(line, firsts.data(), seconds.data(), weights.data(),
-                                              span.columns, reinterpret_cast<uint32_t*>(to));
-            }
-        }
+        const uint32_t* line = blended.data();
+        int x = vector.Columns(line, firsts.data(), seconds.data(), weights.data(), span.columns, to);
         for (; x < span.columns; ++x) {
-            const Wide mixed = spreader.Lerp(line[firsts[x]], line[seconds[x]], weights[x]);
+            const Wide mixed =
+                spreader.Lerp(spreader.Take(line[firsts[x]]), spreader.Take(line[seconds[x]]), weights[x]);
             StorePixel(to + x * bytes, bytes, spreader.Pack(mixed));
         }
     }
@@ -404,8 +509,8 @@ struct Converter {
 
 }  // namespace
 
-void AllowVectorBlits(bool allowed) {
-    VectorBlitsAllowed() = allowed;
+void ChooseBlitLoops(BlitLoops loops) {
+    ChosenLoops() = loops;
 }
 
 void FillPixels(Pixels target, int bytesPerPixel, const RECT& area, uint32_t value) {

@@ -28,9 +28,11 @@ struct BlitMapping {
     RECT source;
 };
 
-// Whether stretches may use the AVX2 loops where the processor has them (they do by default).
-// Tests turn them off to compare with the portable loops, which give the same pixels.
-void AllowVectorBlits(bool allowed);
+// Which loops stretches use. By default the fastest the processor has (AVX-512, AVX2, or the
+// portable ones) and shortcuts such as copying a row already drawn; tests choose the plain
+// portable loops, or AVX2 at most, to compare them all, as they give the same pixels.
+enum class BlitLoops { Plain, Avx2, Best };
+void ChooseBlitLoops(BlitLoops loops);
 
 void FillPixels(Pixels target, int bytesPerPixel, const RECT& area, uint32_t value);
 

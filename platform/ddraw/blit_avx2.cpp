@@ -1,5 +1,7 @@
-// The bilinear stretch's inner loops for AVX2: eight 16-bit or four 32-bit pixels a step, texel
-// pairs gathered by index, every lane weighted with the portable loops' integer formula.
+// The stretches' inner loops for AVX2. Bilinear: eight pixels a step, texel pairs picked from a
+// window of the row of vertical blends by a permute where the step lets them (gathered by index
+// where it does not), every channel weighted with the portable loops' integer formula. Keyed
+// nearest: eight pixels gathered a step, keyed ones left out by a compare and a masked store.
 #include "platform/ddraw/blit_avx2.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -38,10 +40,48 @@ __m256i Lerp32(__m256i a, __m256i b, __m256i w) {
     return _mm256_srli_epi16(sum, 8);
 }
 
-__m256i Spread32(__m128i four) {
-    const __m256i p = _mm256_cvtepu32_epi64(four);
-    return _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi64x(0x00FF00FF)),
-                           _mm256_slli_epi64(_mm256_and_si256(p, _mm256_set1_epi64x(0xFF00FF00)), 24));
+// Eight pixels of 4 bytes each whose low three bytes are a 24-bit pixel, as 24 packed bytes.
+__m256i Pack24(__m256i p) {
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                             0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, squeeze),
+                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+
+// Gathers measure slower than the plain loop's loads and stores on their own; with a key, the
+// compare and masked store in place of a load, select and store per pixel win.
+template <int bytes>
+int KeyedNearestRowOf(uint32_t key, const uint8_t* from, const int* offsets, int count, uint8_t* to) {
+    const int* base = reinterpret_cast<const int*>(from);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i p = _mm256_i32gather_epi32(
+            base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + x)), 1);
+        uint8_t* out = to + x * bytes;
+        if constexpr (bytes == 4) {
+            const __m256i keyed = _mm256_cmpeq_epi32(p, _mm256_set1_epi32(static_cast<int>(key)));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out),
+                                   _mm256_xor_si256(keyed, _mm256_set1_epi32(-1)), p);
+        } else if constexpr (bytes == 2) {
+            const __m256i low = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFF));
+            const __m128i words =
+                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(low, low), 0x08));
+            const __m128i keyed = _mm_cmpeq_epi16(words, _mm_set1_epi16(static_cast<short>(key)));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(words, old, keyed));
+        } else {
+            const __m256i pixels = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
+            const __m256i keyed =
+                Pack24(_mm256_cmpeq_epi32(pixels, _mm256_set1_epi32(static_cast<int>(key))));
+            const __m256i old = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + 16)), 1);
+            const __m256i packed = _mm256_blendv_epi8(Pack24(pixels), old, keyed);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+        }
+    }
+    return x;
 }
 
 }  // namespace
@@ -70,17 +110,119 @@ int BlendRows16(const uint16_t* upper, const uint16_t* lower, unsigned weight, u
     return i;
 }
 
+namespace {
+
+// The texels at `first` and `second` (eight rising indexes each) of `line`, from one or two
+// eight-texel windows by a permute where they lie within 16 of each other, else gathered.
+[[gnu::always_inline]] inline void PickPairs(const uint32_t* line, const int* firsts, const int* seconds,
+                                             __m256i& a, __m256i& b) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seconds));
+    // Both lists rise, so the texels lie in [firsts[0], seconds[7]].
+    const int start = firsts[0];
+    const int reach = seconds[7] - start;
+    if (reach >= 16) {
+        const int* base = reinterpret_cast<const int*>(line);
+        a = _mm256_i32gather_epi32(base, first, 4);
+        b = _mm256_i32gather_epi32(base, second, 4);
+        return;
+    }
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + start));
+    const __m256i origin = _mm256_set1_epi32(start);
+    const __m256i ia = _mm256_sub_epi32(first, origin);
+    const __m256i ib = _mm256_sub_epi32(second, origin);
+    a = _mm256_permutevar8x32_epi32(low, ia);
+    b = _mm256_permutevar8x32_epi32(low, ib);
+    if (reach >= 8) {
+        // The permute looks at the low three bits: the same indexes pick from the second window.
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + start + 8));
+        const __m256i seven = _mm256_set1_epi32(7);
+        a = _mm256_blendv_epi8(a, _mm256_permutevar8x32_epi32(high, ia), _mm256_cmpgt_epi32(ia, seven));
+        b = _mm256_blendv_epi8(b, _mm256_permutevar8x32_epi32(high, ib), _mm256_cmpgt_epi32(ib, seven));
+    }
+}
+
+// Eight 32-bit pixels blended channel by channel in 16-bit lanes, `weights` being 16-bit weights
+// one per channel: ((a * (256 - w) + b * w + 0x80) >> 8), as the portable loop's spread formula.
+__m256i LerpBytes(__m256i a, __m256i b, __m256i lowWeights, __m256i highWeights) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = Lerp32(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), lowWeights);
+    const __m256i high = Lerp32(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), highWeights);
+    return _mm256_packus_epi16(low, high);
+}
+
+// Eight 24-bit pixels (24 bytes, read exactly) as eight 32-bit ones with a zero top byte.
+__m256i Load24(const uint8_t* p) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // pixels 0 to 3 and a third
+    const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));  // pixels 5.33 to 7
+    const __m128i second = _mm_alignr_epi8(rest, first, 12);                         // pixels 4 to 7
+    return _mm256_setr_m128i(_mm_shuffle_epi8(first, spread), _mm_shuffle_epi8(second, spread));
+}
+
+template <int bytes>
+__m256i LoadEight(const uint8_t* p) {
+    if constexpr (bytes == 3) {
+        return Load24(p);
+    } else {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+}
+
+template <int bytes>
+void StoreEight(uint8_t* p, __m256i eight) {
+    if constexpr (bytes == 3) {
+        const __m256i packed = Pack24(eight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), eight);
+    }
+}
+
+template <int bytes>
+int BlendRowsOf(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) {
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i result = LoadEight<bytes>(upper + i * bytes);
+        if (weight != 0) {
+            result = LerpBytes(result, LoadEight<bytes>(lower + i * bytes), w, w);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    return i;
+}
+
+template <int bytes>
+int BlendColumnsOf(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint8_t* to) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i a;
+        __m256i b;
+        PickPairs(line, firsts + x, seconds + x, a, b);
+        // Each pixel's weight in both halves of its lane, then in all four channels of the pixel
+        // as unpacking places them.
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
+        const __m256i doubled = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        StoreEight<bytes>(to + x * bytes, LerpBytes(a, b, _mm256_unpacklo_epi32(doubled, doubled),
+                                                    _mm256_unpackhi_epi32(doubled, doubled)));
+    }
+    return x;
+}
+
+}  // namespace
+
 int BlendColumns16(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
                    uint32_t mask, uint32_t rounding, int count, uint16_t* to) {
     const __m256i m = _mm256_set1_epi32(static_cast<int>(mask));
     const __m256i r = _mm256_set1_epi32(static_cast<int>(rounding));
-    const int* base = reinterpret_cast<const int*>(line);
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i a =
-            _mm256_i32gather_epi32(base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts + x)), 4);
-        const __m256i b = _mm256_i32gather_epi32(
-            base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seconds + x)), 4);
+        __m256i a;
+        __m256i b;
+        PickPairs(line, firsts + x, seconds + x, a, b);
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
         const __m256i s = Lerp16(a, b, w, m, r);
         // Pack: (s | s >> 16) & 0xFFFF, then eight 32-bit lanes to eight 16-bit pixels.
@@ -92,43 +234,34 @@ int BlendColumns16(const uint32_t* line, const int* firsts, const int* seconds, 
     return x;
 }
 
-int BlendRows32(const uint32_t* upper, const uint32_t* lower, unsigned weight, int count, uint64_t* out) {
-    const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m256i a = Spread32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)));
-        __m256i result = a;
-        if (weight != 0) {
-            const __m256i b = Spread32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)));
-            result = Lerp32(a, b, w);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
-    }
-    return i;
+int BlendRows32(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) {
+    return BlendRowsOf<4>(upper, lower, weight, count, out);
 }
 
-int BlendColumns32(const uint64_t* line, const int* firsts, const int* seconds, const unsigned* weights,
-                   int count, uint32_t* to) {
-    const auto* base = reinterpret_cast<const long long*>(line);
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        const __m256i a =
-            _mm256_i32gather_epi64(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(firsts + x)), 8);
-        const __m256i b =
-            _mm256_i32gather_epi64(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(seconds + x)), 8);
-        // Each pixel's weight in all four of its 16-bit fields.
-        const __m256i w64 =
-            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x)));
-        const __m256i w = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w64, 0x00), 0x00);
-        const __m256i s = Lerp32(a, b, w);
-        // Pack: the low and high byte pairs back into one 32-bit pixel per 64-bit lane.
-        const __m256i pixel =
-            _mm256_or_si256(_mm256_and_si256(s, _mm256_set1_epi64x(0x00FF00FF)),
-                            _mm256_and_si256(_mm256_srli_epi64(s, 24), _mm256_set1_epi64x(0xFF00FF00)));
-        const __m256i low = _mm256_permutevar8x32_epi32(pixel, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm256_castsi256_si128(low));
+int BlendColumns32(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint8_t* to) {
+    return BlendColumnsOf<4>(line, firsts, seconds, weights, count, to);
+}
+
+int BlendRows24(const uint8_t* upper, const uint8_t* lower, unsigned weight, int count, uint32_t* out) {
+    return BlendRowsOf<3>(upper, lower, weight, count, out);
+}
+
+int BlendColumns24(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
+                   int count, uint8_t* to) {
+    return BlendColumnsOf<3>(line, firsts, seconds, weights, count, to);
+}
+
+int KeyedNearestRow(int bytes, uint32_t key, const uint8_t* from, const int* offsets, int count,
+                    uint8_t* to) {
+    switch (bytes) {
+        case 2:
+            return KeyedNearestRowOf<2>(key, from, offsets, count, to);
+        case 3:
+            return KeyedNearestRowOf<3>(key, from, offsets, count, to);
+        default:
+            return KeyedNearestRowOf<4>(key, from, offsets, count, to);
     }
-    return x;
 }
 
 }  // namespace ddraw_internal::blit_avx2
@@ -152,10 +285,19 @@ int BlendColumns16(const uint32_t*, const int*, const int*, const unsigned*, uin
                    uint16_t*) {
     return 0;
 }
-int BlendRows32(const uint32_t*, const uint32_t*, unsigned, int, uint64_t*) {
+int BlendRows32(const uint8_t*, const uint8_t*, unsigned, int, uint32_t*) {
     return 0;
 }
-int BlendColumns32(const uint64_t*, const int*, const int*, const unsigned*, int, uint32_t*) {
+int BlendColumns32(const uint32_t*, const int*, const int*, const unsigned*, int, uint8_t*) {
+    return 0;
+}
+int BlendRows24(const uint8_t*, const uint8_t*, unsigned, int, uint32_t*) {
+    return 0;
+}
+int BlendColumns24(const uint32_t*, const int*, const int*, const unsigned*, int, uint8_t*) {
+    return 0;
+}
+int KeyedNearestRow(int, uint32_t, const uint8_t*, const int*, int, uint8_t*) {
     return 0;
 }
 }  // namespace ddraw_internal::blit_avx2

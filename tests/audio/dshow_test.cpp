@@ -13,8 +13,10 @@
 
 #include "audio_test_host.h"
 #include "media_maker.h"
+#include "platform/dshow/audio_decoder.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_internal.h"
+#include "platform/dshow/ffmpeg_library.h"
 
 namespace {
 
@@ -319,6 +321,40 @@ TEST_F(DirectShowFailures, FilesFFmpegCannotPlayAreRefused) {
     ASSERT_EQ(dshow_internal::CreateFilterGraph(IID_IGraphBuilder, reinterpret_cast<void**>(&builder)), S_OK);
     host->refuseAudio = true;
     EXPECT_EQ(Render(whole), VFW_E_NO_AUDIO_HARDWARE);
+}
+
+// FFmpeg is opened on first use: a library that cannot be opened says which, and without FFmpeg a
+// piece is refused with the code of a file no decoder takes, so the engine says what it says then.
+TEST_F(DirectShowFailures, WithoutFFmpegPiecesAreRefusedAsUndecodable) {
+    const dshow_internal::FfmpegLibraryNames built = dshow_internal::BuiltFfmpegLibraries();
+    const dshow_internal::FfmpegLibraryNames broken[] = {
+        {"libavutil.so.0-missing", built.resampler, built.codecs, built.formats},
+        {built.util, built.resampler, built.codecs, "libavformat.so.0-missing"},
+    };
+    for (const auto& names : broken) {
+        std::string error;
+        EXPECT_EQ(dshow_internal::LoadFfmpeg(names, error), nullptr);
+        EXPECT_NE(error.find("-missing"), std::string::npos) << error;
+    }
+    std::string error;
+    const auto loaded = dshow_internal::LoadFfmpeg(built, error);
+    ASSERT_NE(loaded, nullptr) << error;
+
+    const fs::path piece = folder / "piece.mp3";
+    ASSERT_TRUE(audio_test::EncodeSine(piece.string(), "libmp3lame", "mp3", 0.5, 441.0, 0.5, &error))
+        << error;
+    std::vector<int16_t> withLoaded;
+    std::vector<int16_t> withShared;
+    EXPECT_EQ(dshow_internal::DecodeAudioFile(piece.string(), withLoaded, loaded.get()), S_OK);
+    EXPECT_EQ(dshow_internal::DecodeAudioFile(piece.string(), withShared), S_OK);
+    EXPECT_EQ(withLoaded, withShared);
+    EXPECT_GT(withLoaded.size(), 2u * 20000);
+
+    std::vector<int16_t> without{1, 2};
+    EXPECT_EQ(dshow_internal::DecodeAudioFile(piece.string(), without, nullptr), VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_TRUE(without.empty());
+    EXPECT_EQ(dshow_internal::DecodeAudioFile((folder / "gone.mp3").string(), without, nullptr),
+              HRESULT_FILE_NOT_FOUND);
 }
 
 TEST_F(DirectShowFailures, EveryCallFailsWithTheCodeTheHostInjects) {

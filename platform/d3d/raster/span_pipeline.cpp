@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/d3d/raster/span_steps_avx2.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TESMAR_SPAN_AVX2 1
+#else
+#define TESMAR_SPAN_AVX2 0
+#endif
+
 namespace d3d_raster {
 namespace {
 
@@ -296,7 +304,6 @@ inline uint16_t Saturate(int64_t value) {
 }
 
 // The common stage: texture (or white) times diffuse, times 1, 2 or 4, alpha by the alpha op.
-enum class AlphaSource { Modulate, Texture, Diffuse };
 #if defined(__SSE2__)
 // a * b / 0xFF00 in 8.8 for four channels: b widened so that 0xFF00 becomes 0xFFFF, then the
 // high half of the product (off by at most 1/256 of a level).
@@ -357,6 +364,40 @@ SpanPipeline::CombineFn ModulateByScale(int scale) {
             return CombineModulate<4, Alpha, Flat>;
     }
 }
+
+#if TESMAR_SPAN_AVX2
+template <AlphaSource Alpha, bool Flat>
+SpanPipeline::CombineFn VectorModulateByScale(int scale) {
+    switch (scale) {
+        case 1:
+            return span_avx2::Modulate<1, Alpha, Flat>;
+        case 2:
+            return span_avx2::Modulate<2, Alpha, Flat>;
+        default:
+            return span_avx2::Modulate<4, Alpha, Flat>;
+    }
+}
+
+// The AVX2 modulate of the stage, for the combinations whose one-pixel step is exact (1x with
+// a modulated alpha takes the SSE2 step, whose rounding differs).
+SpanPipeline::CombineFn VectorModulate(int scale, AlphaSource alpha, bool flat) {
+    if (scale == 1 && alpha == AlphaSource::Modulate) {
+        return nullptr;
+    }
+    switch (alpha) {
+        case AlphaSource::Modulate:
+            return flat ? VectorModulateByScale<AlphaSource::Modulate, true>(scale)
+                        : VectorModulateByScale<AlphaSource::Modulate, false>(scale);
+        case AlphaSource::Texture:
+            return flat ? VectorModulateByScale<AlphaSource::Texture, true>(scale)
+                        : VectorModulateByScale<AlphaSource::Texture, false>(scale);
+        case AlphaSource::Diffuse:
+            break;
+    }
+    return flat ? VectorModulateByScale<AlphaSource::Diffuse, true>(scale)
+                : VectorModulateByScale<AlphaSource::Diffuse, false>(scale);
+}
+#endif
 
 // Untextured draws whose stage leaves the diffuse colour as it is: the source is the diffuse.
 template <bool Flat>
@@ -540,8 +581,6 @@ inline uint32_t Factor(BlendFactor factor, uint32_t srcChannel, uint32_t srcAlph
     return 0;
 }
 
-enum class BlendKind { Replace, Alpha, Add, AlphaAdd, Generic };
-
 inline uint32_t BlendGeneric(const Writer& writer, uint32_t s, uint32_t sa, uint32_t d, uint32_t da,
                              bool alpha) {
     BlendFactor srcFactor = writer.src;
@@ -691,6 +730,25 @@ SpanPipeline::WriteFn ChooseWriter(BlendKind kind) {
     return WriteSpan<L, BlendKind::Generic>;
 }
 
+#if TESMAR_SPAN_AVX2
+// The AVX2 writer into a 5-6-5 target for the blend, or the general one it replaces.
+SpanPipeline::WriteFn VectorWriter565(BlendKind kind, SpanPipeline::WriteFn general) {
+    switch (kind) {
+        case BlendKind::Replace:
+            return span_avx2::Write565<BlendKind::Replace>;
+        case BlendKind::Alpha:
+            return span_avx2::Write565<BlendKind::Alpha>;
+        case BlendKind::Add:
+            return span_avx2::Write565<BlendKind::Add>;
+        case BlendKind::AlphaAdd:
+            return span_avx2::Write565<BlendKind::AlphaAdd>;
+        case BlendKind::Generic:
+            break;
+    }
+    return general;
+}
+#endif
+
 BlendKind KindOf(const RasterState& state) {
     if (!state.alphaBlendEnable || state.brokenBlend ||
         (state.srcBlend == BlendFactor::One && state.destBlend == BlendFactor::Zero)) {
@@ -799,6 +857,7 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         return false;
     }
     textured_ = texture != nullptr && texture->memory.bits != nullptr;
+    vectorSteps_ = TESMAR_SPAN_AVX2 && fusedAllowed_ == FusedSpans::Fastest && span_avx2::Available();
     PixelLayout textureLayout = PixelLayout::Unsupported;
     if (textured_) {
         textureLayout = LayoutOf(texture->memory);
@@ -822,6 +881,12 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         switch (textureLayout) {
             case PixelLayout::R5G6B5:
                 ChooseSamplers<PixelLayout::R5G6B5>(clamped, samplePoint_, sampleLinear_);
+#if TESMAR_SPAN_AVX2
+                if (vectorSteps_ && clamped && !sampler_.keyed &&
+                    span_avx2::ServesLinear565(texWidth_, texHeight_, sampler_.pitch)) {
+                    sampleLinear_ = span_avx2::SampleLinear565;
+                }
+#endif
                 break;
             case PixelLayout::X1R5G5B5:
                 ChooseSamplers<PixelLayout::X1R5G5B5>(clamped, samplePoint_, sampleLinear_);
@@ -853,6 +918,11 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
     switch (targetLayout) {
         case PixelLayout::R5G6B5:
             write_ = ChooseWriter<PixelLayout::R5G6B5>(kind);
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                write_ = VectorWriter565(kind, write_);
+            }
+#endif
             break;
         case PixelLayout::X1R5G5B5:
             write_ = ChooseWriter<PixelLayout::X1R5G5B5>(kind);
@@ -949,6 +1019,11 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         // White times the diffuse colour is the diffuse colour (alpha likewise).
         combine_ = flatColor ? CombineDiffuse<true> : CombineDiffuse<false>;
     } else if (plain && scale != 0) {
+#if TESMAR_SPAN_AVX2
+        const CombineFn vector = vectorSteps_ ? VectorModulate(scale, alpha, flatColor) : nullptr;
+#else
+        const CombineFn vector = nullptr;
+#endif
         switch (alpha) {
             case AlphaSource::Modulate:
                 combine_ = flatColor ? ModulateByScale<AlphaSource::Modulate, true>(scale)
@@ -962,6 +1037,9 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
                 combine_ = flatColor ? ModulateByScale<AlphaSource::Diffuse, true>(scale)
                                      : ModulateByScale<AlphaSource::Diffuse, false>(scale);
                 break;
+        }
+        if (vector != nullptr) {
+            combine_ = vector;
         }
     }
     fused_ = nullptr;
@@ -1033,6 +1111,23 @@ void SpanPipeline::GenerateCoordinates(int x, int y, int n) {
     const double rhw0 = p.c[kRhw] + p.dx[kRhw] * x + p.dy[kRhw] * y;
     const double u0 = p.c[kU] + p.dx[kU] * x + p.dy[kU] * y;
     const double v0 = p.c[kV] + p.dx[kV] * x + p.dy[kV] * y;
+#if TESMAR_SPAN_AVX2
+    if (vectorSteps_) {
+        double farS[kChunk], farT[kChunk];
+        uint8_t far[kChunk];
+        const span_avx2::PerspectiveRow row{rhw0,     p.dx[kRhw], u0,     p.dx[kU], v0,
+                                            p.dx[kV], width,      height, offset};
+        if (span_avx2::PerspectiveTexels(row, n, s_, t_, farS, farT, far) > 0) {
+            for (int i = 0; i < n; ++i) {
+                if (far[i]) {
+                    s_[i] = TexelFixed(farS[i], texWidth_, states_.stage.addressU);
+                    t_[i] = TexelFixed(farT[i], texHeight_, states_.stage.addressV);
+                }
+            }
+        }
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i) {
         const double rhw = rhw0 + p.dx[kRhw] * i;
         const double w = rhw != 0 ? 1.0 / rhw : 0.0;
@@ -1049,6 +1144,12 @@ void SpanPipeline::GenerateColors(int x, int y, int n) {
     }
     const double rhw0 = p.c[kRhw] + p.dx[kRhw] * x + p.dy[kRhw] * y;
     const bool withSpecular = combine_ == CombineGeneric;
+#if TESMAR_SPAN_AVX2
+    if (vectorSteps_ && !withSpecular) {
+        span_avx2::ShadedColors(start + kB, p.dx + kB, perspective_, rhw0, p.dx[kRhw], n, diffuse_);
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i) {
         double w = 1.0;
         if (perspective_) {

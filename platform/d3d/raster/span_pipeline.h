@@ -11,7 +11,10 @@
 //
 // The engine's hot draws (a clamped, bilinear texture times one flat colour, replaced, alpha-
 // blended or added, with or without z) skip the steps: a fused span function (fused_spans.h)
-// draws a triangle's rows in one pass with the same arithmetic and so the same bits.
+// draws a triangle's rows in one pass with the same arithmetic and so the same bits. Where the
+// processor has AVX2, the steps the games' other draws spend most in (the filter of 5-6-5
+// textures, perspective, shading, the exact modulate) run in their vector forms
+// (span_steps_avx2.h), again with the same bits.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,13 @@ struct AttributePlanes {
 
 constexpr int kChunk = 128;
 
+// Where the stage's modulate takes its alpha from: the product, the texture, the diffuse colour.
+enum class AlphaSource { Modulate, Texture, Diffuse };
+
+// How a draw's source meets the target: written over it, alpha-blended, added, added by alpha,
+// or any other pair of blend factors.
+enum class BlendKind { Replace, Alpha, Add, AlphaAdd, Generic };
+
 class SpanPipeline {
   public:
     // Chooses the steps for a draw; false when a surface has a layout this code cannot handle.
@@ -58,7 +68,8 @@ class SpanPipeline {
     void DrawRows(FusedRow* rows, int count);
 
     // Which fused spans draws may use (the fastest by default); off, every span takes the
-    // general steps, which tests compare the fused spans against. Set before Prepare.
+    // general steps one pixel at a time, which tests compare the fused spans and the general
+    // steps' AVX2 forms (used with the fastest) against. Set before Prepare.
     void SetFusedSpans(FusedSpans allowed) { fusedAllowed_ = allowed; }
 
     // The fused span the current triangle takes (null when it takes the general steps) and what
@@ -136,7 +147,8 @@ class SpanPipeline {
     FusedSpanContext fusedContext_{};
     FusedSpans fusedAllowed_ = FusedSpans::Fastest;
     bool textured_ = false;
-    bool fillsRows_ = false;  // the current triangle's rows are fills of one colour each
+    bool vectorSteps_ = false;  // the AVX2 forms of the general steps (span_steps_avx2.h)
+    bool fillsRows_ = false;    // the current triangle's rows are fills of one colour each
     bool linear_ = false;
     bool perspective_ = false;
     bool depthTest_ = false;

@@ -1,0 +1,40 @@
+// A shared library opened by its soname when first needed (dlopen), for the platform's parts whose
+// library is large to load and not every program uses: the synthesiser, the audio decoders. A
+// library once opened stays loaded for the life of the process, as a linked one would.
+#pragma once
+
+#include <string>
+
+namespace crt {
+
+class SharedLibrary {
+  public:
+    // Opens `soname` through the dynamic linker's usual search; IsOpen() false, and Error() saying
+    // why, when it cannot be.
+    explicit SharedLibrary(const char* soname);
+
+    bool IsOpen() const { return handle != nullptr; }
+    // What went wrong first: the library missing, or the first function it lacks.
+    const std::string& Error() const { return error; }
+
+    // Points `function` at the library's function `name`; false (and the error kept) when the library
+    // is not open or lacks it. The caller names the function's own type, taken from its header.
+    template <typename Function>
+    bool Find(const char* name, Function*& function) {
+        function = reinterpret_cast<Function*>(FindSymbol(name));
+        return function != nullptr;
+    }
+
+    // The symbol `name` in the library or the libraries it needs, or null; a missing symbol is not
+    // an error here (for functions the library may or may not have).
+    void* FindOptional(const char* name) const;
+
+  private:
+    void* FindSymbol(const char* name);
+
+    void* handle = nullptr;
+    std::string soname;
+    std::string error;
+};
+
+}  // namespace crt
