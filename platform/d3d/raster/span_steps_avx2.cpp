@@ -107,12 +107,18 @@ inline __m256d Reciprocal(__m256d rhw) {
 }
 
 // (a * b + 0x7F80) / 0xFF00 for sixteen 8.8 channels: the product's 32 bits, shifted down by 8
-// (exact, 0xFF00 being 255 * 256) and divided by 255 in single precision, which is exact below
-// 2^24 (a quotient's fraction, at least 1/255 from the next whole number, outweighs the
-// rounding of the division).
+// (exact, 0xFF00 being 255 * 256), then divided by 255 in single precision, where every value
+// involved (below 2^24) is exact: the quotient by a multiply with 1/255 is never below the true
+// one and at most one above it (as a run over all 2^24 values shows), which the remainder, exact
+// too, corrects.
 inline __m256i WideQuotient(__m256i product) {
     const __m256i shifted = _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(0x7F80)), 8);
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(shifted), _mm256_set1_ps(255.0f)));
+    const __m256 value = _mm256_cvtepi32_ps(shifted);
+    const __m256 guess = _mm256_floor_ps(_mm256_mul_ps(value, _mm256_set1_ps(1.0f / 255.0f)));
+    const __m256 remainder = _mm256_sub_ps(value, _mm256_mul_ps(guess, _mm256_set1_ps(255.0f)));
+    const __m256 over =
+        _mm256_and_ps(_mm256_cmp_ps(remainder, _mm256_setzero_ps(), _CMP_LT_OQ), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_sub_ps(guess, over));
 }
 inline __m256i MulWideExact(__m256i a, __m256i b) {
     const __m256i low = _mm256_mullo_epi16(a, b);
