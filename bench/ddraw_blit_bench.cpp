@@ -1,7 +1,8 @@
 // DirectDraw Blt speed at 800 x 600 in 5-6-5: a plain copy, a colour-keyed copy, a 2x stretch
 // and a colour fill, in megapixels written per second, beside memcpy of the same bytes. Then the
-// stretch kernels alone at 16, 24 and 32 bits, bilinear, keyed and plain nearest, up and down, and
-// the two stretches of a screen blur.
+// stretch kernels alone at 16, 24 and 32 bits, bilinear, keyed and plain nearest, up and down,
+// with the best loops the processor has and with AVX2 at most, and the two stretches of a screen
+// blur, alone and through Blt.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -170,7 +171,9 @@ ddraw_internal::PixelFormat FormatOf(int bits, Filter filter) {
 }
 
 // Stretches a picture onto 800 x 600, magnified to `percent` per cent in each direction.
-void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter) {
+void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter,
+                   ddraw_internal::BlitLoops loops) {
+    ddraw_internal::ChooseBlitLoops(loops);
     const ddraw_internal::PixelFormat format = FormatOf(bits, filter);
     const int bytes = format.bytesPerPixel;
     Buffer source(Width * 100 / percent, Height * 100 / percent, bytes);
@@ -184,6 +187,7 @@ void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter
                                    dest.Whole(), key);
         benchmark::ClobberMemory();
     }
+    ddraw_internal::ChooseBlitLoops(ddraw_internal::BlitLoops::Best);
     state.counters["pixels"] =
         benchmark::Counter(Width * Height, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -233,7 +237,11 @@ const bool stretchKernelsRegistered = [] {
             for (int percent : {50, 137, 200}) {
                 const std::string label = std::string("Stretch/") + name + "/" + std::to_string(bits) +
                                           "bit/" + std::to_string(percent) + "%";
-                benchmark::RegisterBenchmark(label.c_str(), StretchKernel, bits, percent, filter);
+                benchmark::RegisterBenchmark(label.c_str(), StretchKernel, bits, percent, filter,
+                                             ddraw_internal::BlitLoops::Best);
+                // What processors without AVX-512 get.
+                benchmark::RegisterBenchmark((label + "/avx2").c_str(), StretchKernel, bits, percent, filter,
+                                             ddraw_internal::BlitLoops::Avx2);
             }
         }
     }
