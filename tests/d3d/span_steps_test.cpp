@@ -3,7 +3,8 @@
 // quadrupled modulate of brightened sprites and tiles, additive and alpha blends, perspective quads
 // of a tilted camera, shaded textured quads) must give the same bits through both, into every
 // target layout, dithered or not, from 16- and 32-bit textures, clamped or wrapped, bilinear or
-// point sampled, with coordinates that stay on the texture and ones that run far past it.
+// point sampled, with coordinates that stay on the texture and ones that run far past it, with
+// pixels dropped by a colour key or an alpha test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,10 +111,18 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
             const int tw = n % 11 == 0 ? 1 : 2 + static_cast<int>(unit(random) * 62);
             const int th = n % 13 == 0 ? 1 : 2 + static_cast<int>(unit(random) * 62);
             const Surface texels = RandomSurface(tw, th, textureLayout, random);
-            const RasterTexture texture = TextureOf(texels);
+            RasterTexture texture = TextureOf(texels);
+            // Some pixels dropped by a colour key or an alpha test, the writers then skip them.
+            const bool keyed = n % 7 == 1;
+            texture.hasColorKey = keyed;
+            texture.colorKeyLow = 0;
+            texture.colorKeyHigh = textureLayout == PixelLayout::A8R8G8B8 ? 0x7FFFFFFF : 0x3FFF;
             RasterState state = EngineState(kWidth, kHeight);
             state.cullMode = d3d_raster::CullMode::None;
-            state.alphaTestEnable = false;
+            state.alphaTestEnable = n % 7 == 4;
+            state.alphaFunc = d3d_raster::CompareFunc::Greater;
+            state.alphaRef = 100;
+            state.colorKeyEnable = keyed;
             state.ditherEnable = dither;
             state.srcBlend = blend.first;
             state.destBlend = blend.second;
@@ -143,7 +152,7 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
                 << kind.name << " case " << n << ": target " << int(targetLayout) << " texture "
                 << int(textureLayout) << " " << tw << " x " << th << " blend " << int(blend.first) << "/"
                 << int(blend.second) << " dither " << dither << " point " << (n % 3 == 0) << " wrap "
-                << (n % 5 == 0);
+                << (n % 5 == 0) << " keyed " << keyed << " alpha test " << state.alphaTestEnable;
         }
     }
     // Nearly every quad lands on the target (a few may fall off it or be thin slivers).

@@ -581,8 +581,6 @@ inline uint32_t Factor(BlendFactor factor, uint32_t srcChannel, uint32_t srcAlph
     return 0;
 }
 
-enum class BlendKind { Replace, Alpha, Add, AlphaAdd, Generic };
-
 inline uint32_t BlendGeneric(const Writer& writer, uint32_t s, uint32_t sa, uint32_t d, uint32_t da,
                              bool alpha) {
     BlendFactor srcFactor = writer.src;
@@ -731,6 +729,25 @@ SpanPipeline::WriteFn ChooseWriter(BlendKind kind) {
     }
     return WriteSpan<L, BlendKind::Generic>;
 }
+
+#if TESMAR_SPAN_AVX2
+// The AVX2 writer into a 5-6-5 target for the blend, or the general one it replaces.
+SpanPipeline::WriteFn VectorWriter565(BlendKind kind, SpanPipeline::WriteFn general) {
+    switch (kind) {
+        case BlendKind::Replace:
+            return span_avx2::Write565<BlendKind::Replace>;
+        case BlendKind::Alpha:
+            return span_avx2::Write565<BlendKind::Alpha>;
+        case BlendKind::Add:
+            return span_avx2::Write565<BlendKind::Add>;
+        case BlendKind::AlphaAdd:
+            return span_avx2::Write565<BlendKind::AlphaAdd>;
+        case BlendKind::Generic:
+            break;
+    }
+    return general;
+}
+#endif
 
 BlendKind KindOf(const RasterState& state) {
     if (!state.alphaBlendEnable || state.brokenBlend ||
@@ -901,6 +918,11 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
     switch (targetLayout) {
         case PixelLayout::R5G6B5:
             write_ = ChooseWriter<PixelLayout::R5G6B5>(kind);
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                write_ = VectorWriter565(kind, write_);
+            }
+#endif
             break;
         case PixelLayout::X1R5G5B5:
             write_ = ChooseWriter<PixelLayout::X1R5G5B5>(kind);

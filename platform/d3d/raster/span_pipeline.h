@@ -45,6 +45,10 @@ constexpr int kChunk = 128;
 // Where the stage's modulate takes its alpha from: the product, the texture, the diffuse colour.
 enum class AlphaSource { Modulate, Texture, Diffuse };
 
+// How a draw's source meets the target: written over it, alpha-blended, added, added by alpha,
+// or any other pair of blend factors.
+enum class BlendKind { Replace, Alpha, Add, AlphaAdd, Generic };
+
 class SpanPipeline {
   public:
     // Chooses the steps for a draw; false when a surface has a layout this code cannot handle.

@@ -133,6 +133,98 @@ inline __m256d TexelOf(double start, double step, __m256d index, __m256d w, doub
                          _mm256_set1_pd(offset));
 }
 
+// Per-lane constants of 5-6-5 quantising, in the b, g, r lanes of each pixel (alpha's lane 0).
+struct ChannelLanes {
+    alignas(32) int16_t lanes[16];
+};
+constexpr ChannelLanes PerChannel(int b, int g, int r) {
+    ChannelLanes result{};
+    for (int pixel = 0; pixel < 4; ++pixel) {
+        result.lanes[4 * pixel] = static_cast<int16_t>(b);
+        result.lanes[4 * pixel + 1] = static_cast<int16_t>(g);
+        result.lanes[4 * pixel + 2] = static_cast<int16_t>(r);
+    }
+    return result;
+}
+inline __m256i Load(const ChannelLanes& constant) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(constant.lanes));
+}
+constexpr ChannelLanes kLevelOfValue = PerChannel(8192, 16384, 8192);     // v >> 3, v >> 2, v >> 3
+constexpr ChannelLanes kLevelShiftUp = PerChannel(8, 4, 8);               // level << 3, << 2, << 3
+constexpr ChannelLanes kLevelShiftDown = PerChannel(16384, 4096, 16384);  // level >> 2, >> 4, >> 2
+constexpr ChannelLanes kLevelPlace = PerChannel(1, 32, 2048);             // blue, green, red fields
+
+// A 5- or 6-bit level widened to 8 bits, per lane.
+inline __m256i WidenLevel(__m256i level) {
+    return _mm256_or_si256(_mm256_mullo_epi16(level, Load(kLevelShiftUp)),
+                           _mm256_mulhi_epu16(level, Load(kLevelShiftDown)));
+}
+
+// 8-bit channels (b g r a in 16-bit lanes, four pixels) to 5-6-5 pixels as the quantising
+// tables give them: between the levels below and above the value, the upper one when the value's
+// fraction of the way between them, k / d, exceeds the pixel's threshold (rank + 0.5) / 16,
+// decided exactly as 64 k > (4 rank + 2) d; undithered, 64 k > 31 d, which for the steps of 5 and 6
+// bits is the tables' rounding of halves up. `thresholds` holds 4 rank + 2 (or 31) per pixel.
+inline __m128i Quantise565(__m256i channels, __m256i thresholds) {
+    const __m256i guess = _mm256_mulhi_epu16(channels, Load(kLevelOfValue));
+    // The guess is the level below or the one above it: step down where it widens past the value.
+    const __m256i lower = _mm256_add_epi16(guess, _mm256_cmpgt_epi16(WidenLevel(guess), channels));
+    const __m256i low = WidenLevel(lower);
+    const __m256i gap = _mm256_sub_epi16(WidenLevel(_mm256_add_epi16(lower, _mm256_set1_epi16(1))), low);
+    const __m256i above = _mm256_cmpgt_epi16(_mm256_slli_epi16(_mm256_sub_epi16(channels, low), 6),
+                                             _mm256_mullo_epi16(thresholds, gap));
+    const __m256i level = _mm256_sub_epi16(lower, above);
+    // Each pixel's fields summed: b + 32 g in one 32-bit lane, 2048 r in the next, then the two.
+    const __m256i fields = _mm256_madd_epi16(level, Load(kLevelPlace));
+    const __m256i pixels = _mm256_hadd_epi32(fields, fields);  // 0 1 0 1 | 2 3 2 3
+    const __m128i ordered =
+        _mm_unpacklo_epi64(_mm256_castsi256_si128(pixels), _mm256_extracti128_si256(pixels, 1));
+    return _mm_packus_epi32(ordered, ordered);  // four 5-6-5 pixels in the low 64 bits
+}
+
+// Four 5-6-5 pixels (the low 64 bits) widened to 8-bit channels in 16-bit lanes, alpha 255.
+inline __m256i Widen565(__m128i pixels) {
+    // Pixel k's 16 bits in each lane of its four.
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(pixels),
+                            _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5, 4, 5,
+                                             4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+    // Each lane's field moved to the top of its byte pair's high byte, then widened: blue by
+    // 2^11, green by 2^5, red as it lies.
+    const __m256i atTop = _mm256_mullo_epi16(spread, Load(PerChannel(2048, 32, 1)));
+    const __m256i level = _mm256_and_si256(_mm256_srli_epi16(atTop, 8), Load(PerChannel(0xF8, 0xFC, 0xF8)));
+    const __m256i repeated = _mm256_mulhi_epu16(level, Load(PerChannel(2048, 1024, 2048)));
+    return _mm256_or_si256(_mm256_or_si256(level, repeated),
+                           _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255));
+}
+
+// The source (8.8) over the destination (8-bit values), four pixels, as the general writer
+// blends: 8-bit results in 16-bit lanes.
+template <BlendKind K>
+inline __m256i BlendFour(__m256i src, __m256i dest) {
+    const __m256i half = _mm256_set1_epi16(0x80);
+    if constexpr (K == BlendKind::Replace) {
+        return _mm256_srli_epi16(_mm256_add_epi16(src, half), 8);
+    } else if constexpr (K == BlendKind::Add) {
+        // (s + 256 d + 0x80) >> 8 is d + ((s + 0x80) >> 8), at most 255.
+        return _mm256_min_epu16(_mm256_add_epi16(dest, _mm256_srli_epi16(_mm256_add_epi16(src, half), 8)),
+                                _mm256_set1_epi16(255));
+    } else {
+        const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+        if constexpr (K == BlendKind::Alpha) {
+            // Alpha in 1/32768ths and the products' high halves, as the general writer.
+            const __m256i a15 = _mm256_mulhi_epu16(alpha, _mm256_set1_epi16(static_cast<short>(32897)));
+            const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(32768)), a15);
+            const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(src, a15),
+                                                 _mm256_mulhi_epu16(_mm256_slli_epi16(dest, 8), inverse));
+            return _mm256_srli_epi16(_mm256_adds_epu16(_mm256_slli_epi16(sum, 1), half), 8);
+        } else {
+            const __m256i scaled = _mm256_srli_epi16(_mm256_add_epi16(MulWideExact(src, alpha), half), 8);
+            return _mm256_min_epu16(_mm256_add_epi16(dest, scaled), _mm256_set1_epi16(255));
+        }
+    }
+}
+
 }  // namespace
 
 bool Available() {
@@ -299,6 +391,71 @@ void Modulate(SpanPipeline& pipeline, int n) {
         }
     }
 }
+
+template <BlendKind K>
+void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src, const uint8_t* live) {
+    uint16_t* row = reinterpret_cast<uint16_t*>(writer.bits + static_cast<ptrdiff_t>(y) * writer.pitch) + x;
+    // Every step starts at the same column modulo four, so one set of thresholds serves them all.
+    alignas(32) int16_t thresholds[16] = {};
+    for (int k = 0; k < 4; ++k) {
+        const int threshold = writer.dither ? 4 * DitherRank(x + k, y) + 2 : 31;
+        for (int channel = 0; channel < 3; ++channel) {
+            thresholds[4 * k + channel] = static_cast<int16_t>(threshold);
+        }
+    }
+    const __m256i ranks = _mm256_load_si256(reinterpret_cast<const __m256i*>(thresholds));
+    for (int i = 0; i < n; i += 4) {
+        const int count = n - i < 4 ? n - i : 4;
+        uint16_t* pixels = row + i;
+        __m256i source;
+        __m128i before;
+        uint32_t flags = 0;
+        if (count == 4) {
+            source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+            before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
+            if (live != nullptr) {
+                std::memcpy(&flags, live + i, 4);
+            }
+        } else {
+            // The span's last pixels, through copies: nothing past the span is read or written.
+            alignas(32) Wide sources[4] = {};
+            uint16_t old[4] = {};
+            std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
+            std::memcpy(old, pixels, sizeof(uint16_t) * static_cast<size_t>(count));
+            if (live != nullptr) {
+                std::memcpy(&flags, live + i, static_cast<size_t>(count));
+            }
+            source = _mm256_load_si256(reinterpret_cast<const __m256i*>(sources));
+            before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(old));
+        }
+        __m256i dest = _mm256_setzero_si256();
+        if constexpr (K != BlendKind::Replace) {
+            dest = Widen565(before);
+        }
+        __m128i result = Quantise565(BlendFour<K>(source, dest), ranks);
+        if (live != nullptr) {
+            // Lanes of dead pixels (flag byte 0) keep the old pixel.
+            const __m128i alive = _mm_cmpeq_epi16(
+                _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(flags))), _mm_setzero_si128());
+            result = _mm_blendv_epi8(result, before, alive);
+        }
+        if (count == 4) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), result);
+        } else {
+            alignas(16) uint16_t written[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
+            std::memcpy(pixels, written, sizeof(uint16_t) * static_cast<size_t>(count));
+        }
+    }
+}
+template void Write565<BlendKind::Replace>(const SpanPipeline::Writer&, int, int, int, const Wide*,
+                                           const uint8_t*);
+template void Write565<BlendKind::Alpha>(const SpanPipeline::Writer&, int, int, int, const Wide*,
+                                         const uint8_t*);
+template void Write565<BlendKind::Add>(const SpanPipeline::Writer&, int, int, int, const Wide*,
+                                       const uint8_t*);
+template void Write565<BlendKind::AlphaAdd>(const SpanPipeline::Writer&, int, int, int, const Wide*,
+                                            const uint8_t*);
 
 #define TESMAR_MODULATE(scale)                                                       \
     template void Modulate<scale, AlphaSource::Modulate, true>(SpanPipeline&, int);  \

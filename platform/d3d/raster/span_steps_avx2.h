@@ -1,6 +1,7 @@
 // The general span steps that the games' draws spend their time in, in AVX2 forms: the bilinear
 // filter of a clamped 5-6-5 texture, the perspective division of the texel coordinates, the
-// shaded colours, and the stage's exact modulate (1x with a plain alpha, 2x and 4x).
+// shaded colours, the stage's exact modulate (1x with a plain alpha, 2x and 4x), and the blend
+// into a 5-6-5 target.
 //
 // Each computes what its one-pixel-at-a-time step in span_pipeline.cpp computes, in the same
 // order of the same operations (doubles where that step uses doubles, the same fixed point where
@@ -47,5 +48,11 @@ void ShadedColors(const double start[4], const double step[4], bool perspective,
 // saturated; alpha the same product, the texture's or the diffuse's as the alpha source says.
 template <int Scale, AlphaSource Alpha, bool Flat>
 void Modulate(SpanPipeline& pipeline, int n);
+
+// Writes n pixels of row y from x on into a 5-6-5 target, blended (replace, alpha, add, alpha
+// add) and quantised, dithered or not, as the general writer does; pixels whose `live` is 0 (where
+// given) stay as they are.
+template <BlendKind K>
+void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src, const uint8_t* live);
 
 }  // namespace d3d_raster::span_avx2
