@@ -1,19 +1,25 @@
 // The fused spans against the general span steps: the same draw through both must give the
 // same bits in colour and depth, over every layout, blend, dither and depth combination the
-// fused spans serve, for rotated and scaled quads whose texture coordinates also leave the
-// texture (clamped) and whose rows are longer than one chunk. Likewise the fills of untextured
-// rows of one colour, against the same rows written pixel by pixel.
+// fused spans serve, at every level the processor runs (SSE2, AVX2, AVX-512): rotated and scaled
+// quads whose texture coordinates also leave the texture (clamped) and whose rows are longer
+// than one chunk, and a triangle's rows given straight to the span steps, of every length from
+// 0 to 40 at every start modulo 16, some at the row's end, some with coordinates at the ends of
+// the fixed-point range. Likewise the fills of untextured rows of one colour, against the same
+// rows written pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <vector>
 
+#include "platform/d3d/raster/span_pipeline.h"
 #include "raster_support.h"
 
 namespace {
 
 using namespace raster_test;
 using d3d_raster::BlendFactor;
+using d3d_raster::FusedSpans;
 using d3d_raster::RasterState;
 using d3d_raster::RasterTexture;
 using d3d_raster::RasterVertex;
@@ -32,23 +38,58 @@ void Draw(Surface& color, Surface* depth, const RasterState& state, const Raster
     }
 }
 
-TEST(FusedSpans, GiveTheGeneralStepsBitsOnRandomisedQuads) {
-    std::mt19937 random(77);
-    std::uniform_real_distribution<float> unit(0.f, 1.f);
-    std::uniform_int_distribution<uint32_t> color(0, 0xFFFFFFFF);
+// Every combination the fused spans serve, numbered: texture layout, target layout, blend,
+// dither, depth.
+struct FusedCase {
+    PixelLayout texture;
+    PixelLayout target;
+    std::pair<BlendFactor, BlendFactor> blend;
+    d3d_raster::FusedBlend kind;
+    bool dither;
+    bool depth;
+};
+constexpr int kFusedCases = 3 * 3 * 4 * 2 * 2;
+FusedCase FusedCaseOf(int n) {
     const PixelLayout textures[] = {PixelLayout::A8R8G8B8, PixelLayout::X8R8G8B8, PixelLayout::R5G6B5};
     const PixelLayout targets[] = {PixelLayout::R5G6B5, PixelLayout::X8R8G8B8, PixelLayout::A8R8G8B8};
     const std::pair<BlendFactor, BlendFactor> blends[] = {{BlendFactor::One, BlendFactor::Zero},
                                                           {BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
                                                           {BlendFactor::SrcAlpha, BlendFactor::One},
                                                           {BlendFactor::One, BlendFactor::One}};
+    return FusedCase{textures[n % 3],     targets[(n / 3) % 3],
+                     blends[(n / 9) % 4], static_cast<d3d_raster::FusedBlend>((n / 9) % 4),
+                     (n / 36) % 2 != 0,   (n / 72) % 2 != 0};
+}
+std::string Describe(const FusedCase& c, int n) {
+    return "case " + std::to_string(n) + " texture " + std::to_string(int(c.texture)) + " target " +
+           std::to_string(int(c.target)) + " blend " + std::to_string(int(c.blend.first)) + "/" +
+           std::to_string(int(c.blend.second)) + " dither " + std::to_string(c.dither) + " depth " +
+           std::to_string(c.depth);
+}
+
+// The fused spans of one level; skipped where the processor does not run that level.
+class FusedSpansAt : public testing::TestWithParam<FusedSpans> {
+  protected:
+    void SetUp() override {
+        if (d3d_raster::FusedSpansRun(GetParam()) != GetParam()) {
+            GTEST_SKIP() << "this processor (or TESMAR_D3D_SPANS) does not run "
+                         << (GetParam() == FusedSpans::Fastest ? "AVX-512 (F, BW, VL)" : "AVX2");
+        }
+    }
+};
+
+TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRandomisedQuads) {
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    std::uniform_int_distribution<uint32_t> color(0, 0xFFFFFFFF);
     constexpr int kWidth = 300, kHeight = 48;
-    for (int n = 0; n < 3 * 3 * 4 * 2 * 2 * 3; ++n) {
-        const PixelLayout textureLayout = textures[n % 3];
-        const PixelLayout targetLayout = targets[(n / 3) % 3];
-        const auto blend = blends[(n / 9) % 4];
-        const bool dither = (n / 36) % 2 != 0;
-        const bool depthTest = (n / 72) % 2 != 0;
+    for (int n = 0; n < kFusedCases * 3; ++n) {
+        const FusedCase fused = FusedCaseOf(n % kFusedCases);
+        const PixelLayout textureLayout = fused.texture;
+        const PixelLayout targetLayout = fused.target;
+        const auto blend = fused.blend;
+        const bool dither = fused.dither;
+        const bool depthTest = fused.depth;
         const Surface screen = RandomSurface(kWidth, kHeight, targetLayout, random);
         // 16-bit z-buffers, and 24-bit ones in 32-bit cells whose top byte must survive.
         const Surface depth =
@@ -84,25 +125,128 @@ TEST(FusedSpans, GiveTheGeneralStepsBitsOnRandomisedQuads) {
                                 (corners[i][1] + 1) / 2 * (1 + 2 * margin) - margin};
         }
         Surface slowColor(screen), slowDepth(depth);
-        Draw(slowColor, depthTest ? &slowDepth : nullptr, state, texture, v, d3d_raster::FusedSpans::Off);
-        // The SSE2 spans, and the AVX2 ones where the processor has them.
-        for (const auto fused : {d3d_raster::FusedSpans::Baseline, d3d_raster::FusedSpans::Fastest}) {
-            Surface fastColor(screen), fastDepth(depth);
-            Draw(fastColor, depthTest ? &fastDepth : nullptr, state, texture, v, fused);
-            int differences = 0;
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    differences += fastColor.Raw(x, y) != slowColor.Raw(x, y);
-                    differences += fastDepth.Raw(x, y) != slowDepth.Raw(x, y);
-                }
+        Draw(slowColor, depthTest ? &slowDepth : nullptr, state, texture, v, FusedSpans::Off);
+        Surface fastColor(screen), fastDepth(depth);
+        Draw(fastColor, depthTest ? &fastDepth : nullptr, state, texture, v, GetParam());
+        int differences = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                differences += fastColor.Raw(x, y) != slowColor.Raw(x, y);
+                differences += fastDepth.Raw(x, y) != slowDepth.Raw(x, y);
             }
-            EXPECT_EQ(differences, 0)
-                << "spans " << int(fused) << " case " << n << " texture " << int(textureLayout) << " target "
-                << int(targetLayout) << " blend " << int(blend.first) << "/" << int(blend.second)
-                << " dither " << dither << " depth " << depthTest;
         }
+        EXPECT_EQ(differences, 0) << Describe(fused, n % kFusedCases);
     }
 }
+
+// A triangle's rows straight to the span steps: one call with every row of the target, of
+// lengths 0 to 40 starting at every column modulo 16, every fourth ending at the row's end; so
+// the spans that pack rows into one step meet every way a row can share a step. Planes give each
+// pixel its coordinates: some cases run past the fixed-point range's ends part way down (those
+// rows fall back to the general steps), some step 20,000 texels a pixel (only single pixels stay
+// in range), some use a texture whose alpha is zero throughout.
+TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRowsOfEveryLengthAndStart) {
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<uint32_t> color(0, 0xFFFFFFFF);
+    constexpr int kWidth = 72, kHeight = 48;
+    for (int n = 0; n < kFusedCases * 4; ++n) {
+        const FusedCase fused = FusedCaseOf(n % kFusedCases);
+        const int kind = n / kFusedCases;  // 0 inside the range, 1 past its end, 2 huge steps, 3 clear
+        const Surface screen = RandomSurface(kWidth, kHeight, fused.target, random);
+        const Surface depth =
+            RandomSurface(kWidth, kHeight, n % 2 ? PixelLayout::R5G6B5 : PixelLayout::X8R8G8B8, random);
+        const int tw = 2 + static_cast<int>(unit(random) * 30), th = 2 + static_cast<int>(unit(random) * 30);
+        Surface texels = RandomSurface(tw, th, fused.texture, random);
+        if (kind == 3 && fused.texture == PixelLayout::A8R8G8B8) {
+            for (int y = 0; y < th; ++y) {
+                for (int x = 0; x < tw; ++x) {
+                    texels.SetRaw(x, y, texels.Raw(x, y) & 0x00FFFFFF);
+                }
+            }
+        }
+        const RasterTexture texture = TextureOf(texels);
+        RasterState state = EngineState(kWidth, kHeight);
+        state.alphaTestEnable = false;
+        state.ditherEnable = fused.dither;
+        state.srcBlend = fused.blend.first;
+        state.destBlend = fused.blend.second;
+        state.zEnable = state.zWriteEnable = fused.depth;
+        state.zFunc = n % 3 ? d3d_raster::CompareFunc::LessEqual : d3d_raster::CompareFunc::Greater;
+
+        // Planes in texture units: a few texels a pixel either way, starting around the texture.
+        d3d_raster::AttributePlanes planes{};
+        const auto texelsPerPixel = [&] { return (unit(random) * 4 - 2); };
+        planes.c[d3d_raster::kU] = unit(random) * 2 - 0.5;
+        planes.c[d3d_raster::kV] = unit(random) * 2 - 0.5;
+        planes.dx[d3d_raster::kU] = texelsPerPixel() / tw;
+        planes.dy[d3d_raster::kU] = texelsPerPixel() / tw;
+        planes.dx[d3d_raster::kV] = texelsPerPixel() / th;
+        planes.dy[d3d_raster::kV] = texelsPerPixel() / th;
+        if (kind == 1) {
+            // From 15,900 texels at the top to past 16,000 (or -16,000) half way down.
+            const double sign = n % 2 ? 1.0 : -1.0;
+            planes.c[d3d_raster::kU] = sign * 15900.0 / tw;
+            planes.dy[d3d_raster::kU] = sign * 8.0 / tw;
+        } else if (kind == 2) {
+            planes.c[d3d_raster::kU] = -8000.0 / tw;
+            planes.dx[d3d_raster::kU] = 20000.0 / tw;
+            planes.dy[d3d_raster::kU] = 0;
+        }
+        // Depth from the middle of the range, reaching past 0 or 1 (clamped) in some corners.
+        planes.c[d3d_raster::kZ] = 0.2 + unit(random) * 0.6;
+        planes.dx[d3d_raster::kZ] = (unit(random) - 0.5) * 0.04;
+        planes.dy[d3d_raster::kZ] = (unit(random) - 0.5) * 0.04;
+        // Alpha at least a quarter, so that every case changes the target.
+        const uint32_t diffuse = n % 5 == 0 ? 0xFFFFFFFF : color(random) | 0x40000000;
+
+        std::vector<d3d_raster::FusedRow> rows;
+        for (int y = 0; y < kHeight; ++y) {
+            const int count = (y + n) % 41;
+            const int x = y % 4 == 3 ? kWidth - count : (y * 5 + n) % 16;
+            rows.push_back(d3d_raster::FusedRow{y, x, count});
+        }
+        const auto draw = [&](Surface& colorOut, Surface& depthOut, FusedSpans level) {
+            d3d_raster::RenderTarget target = TargetOf(colorOut);
+            if (fused.depth) {
+                target.depth = depthOut.memory;
+                target.depthBits = depthOut.memory.bitsPerPixel == 16 ? 16 : 24;
+            }
+            d3d_raster::SpanPipeline pipeline;
+            pipeline.SetFusedSpans(level);
+            ASSERT_TRUE(pipeline.Prepare(target, state, &texture));
+            pipeline.SetTriangle(planes, true, diffuse, 0, false, false);
+            std::vector<d3d_raster::FusedRow> used = rows;
+            pipeline.DrawRows(used.data(), static_cast<int>(used.size()));
+        };
+        ASSERT_NE(d3d_raster::ChooseFusedSpan(fused.texture, fused.target, fused.kind, fused.dither,
+                                              fused.depth, GetParam()),
+                  nullptr);
+        Surface slowColor(screen), slowDepth(depth), fastColor(screen), fastDepth(depth);
+        draw(slowColor, slowDepth, FusedSpans::Off);
+        draw(fastColor, fastDepth, GetParam());
+        const bool clear =
+            kind == 3 && fused.texture == PixelLayout::A8R8G8B8 &&
+            (fused.kind == d3d_raster::FusedBlend::Alpha || fused.kind == d3d_raster::FusedBlend::AlphaAdd);
+        if (!clear || fused.target == PixelLayout::X8R8G8B8) {
+            EXPECT_TRUE(slowColor.bytes != screen.bytes)
+                << Describe(fused, n % kFusedCases) << " kind " << kind;
+        }
+        // The whole buffers, the padding after each row included.
+        EXPECT_TRUE(fastColor.bytes == slowColor.bytes)
+            << Describe(fused, n % kFusedCases) << " kind " << kind;
+        EXPECT_TRUE(fastDepth.bytes == slowDepth.bytes)
+            << Describe(fused, n % kFusedCases) << " kind " << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FusedSpansAt,
+                         testing::Values(FusedSpans::Baseline, FusedSpans::Avx2, FusedSpans::Fastest),
+                         [](const testing::TestParamInfo<FusedSpans>& info) {
+                             return info.param == FusedSpans::Baseline ? std::string("Sse2")
+                                    : info.param == FusedSpans::Avx2   ? std::string("Avx2")
+                                                                       : std::string("Avx512");
+                         });
 
 TEST(FillSpans, GiveThePixelByPixelWritesBits) {
     // An alpha test that passes everything sends the same rows through the per-pixel writer.

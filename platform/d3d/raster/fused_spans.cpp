@@ -1,10 +1,14 @@
 // The fused spans, four pixels per step in SSE2: two pixels' four channels share one register of
 // 16-bit lanes, so the filter, the modulate and the blend each work on two pixels per instruction.
+// Also the run-time choice between these and the AVX2 and AVX-512 builds of the same kernel.
 #include "platform/d3d/raster/fused_spans.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d/raster/span_pipeline.h"
 
@@ -18,7 +22,9 @@ namespace d3d_raster {
 namespace fused_sse2 {
 namespace {
 #define FUSED_AVX2 0
+#define FUSED_AVX512 0
 #include "platform/d3d/raster/fused_span_kernel.inc"
+#undef FUSED_AVX512
 #undef FUSED_AVX2
 }  // namespace
 
@@ -28,20 +34,66 @@ FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bo
 
 }  // namespace fused_sse2
 
+namespace {
+
+// The highest level the processor runs, capped by TESMAR_D3D_SPANS; read once.
+FusedSpans MachineLevel() {
+    static const FusedSpans level = [] {
+        FusedSpans machine = FusedSpans::Baseline;
+#if defined(__x86_64__) || defined(__i386__)
+        if (__builtin_cpu_supports("avx2")) {
+            machine = FusedSpans::Avx2;
+            if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                __builtin_cpu_supports("avx512vl")) {
+                machine = FusedSpans::Fastest;
+            }
+        }
+#endif
+        const char* setting = std::getenv("TESMAR_D3D_SPANS");
+        if (setting == nullptr) {
+            return machine;
+        }
+        const std::string cap = setting;
+        const FusedSpans wanted = cap == "off"    ? FusedSpans::Off
+                                  : cap == "sse2" ? FusedSpans::Baseline
+                                  : cap == "avx2" ? FusedSpans::Avx2
+                                                  : FusedSpans::Fastest;
+        return std::min(machine, wanted);
+    }();
+    return level;
+}
+
+}  // namespace
+
+FusedSpans FusedSpansRun(FusedSpans allowed) {
+    return std::min(allowed, MachineLevel());
+}
+
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
                             bool depth, FusedSpans allowed) {
-    if (allowed == FusedSpans::Off) {
-        return nullptr;
-    }
+    switch (FusedSpansRun(allowed)) {
+        case FusedSpans::Off:
+            return nullptr;
+        case FusedSpans::Baseline:
+            return fused_sse2::Choose(texture, target, blend, dither, depth);
 #if defined(__x86_64__) || defined(__i386__)
-    if (allowed == FusedSpans::Fastest && __builtin_cpu_supports("avx2")) {
-        return fused_avx2::Choose(texture, target, blend, dither, depth);
-    }
+        case FusedSpans::Avx2:
+            return fused_avx2::Choose(texture, target, blend, dither, depth);
+        case FusedSpans::Fastest:
+            return fused_avx512::Choose(texture, target, blend, dither, depth);
+#else
+        default:
+            return fused_sse2::Choose(texture, target, blend, dither, depth);
 #endif
-    return fused_sse2::Choose(texture, target, blend, dither, depth);
+    }
+    return nullptr;
 }
 
 #else
+
+FusedSpans FusedSpansRun(FusedSpans) {
+    return FusedSpans::Off;
+}
 
 FusedSpanFn ChooseFusedSpan(PixelLayout, PixelLayout, FusedBlend, bool, bool, FusedSpans) {
     return nullptr;

@@ -19,9 +19,11 @@ struct AttributePlanes;
 
 enum class FusedBlend : uint8_t { Replace, Alpha, AlphaAdd, Add };
 
-// Which fused spans draws may use: none (the general steps only), the SSE2 ones, or the
-// fastest the processor runs (AVX2 where it has it).
-enum class FusedSpans : uint8_t { Off, Baseline, Fastest };
+// Which fused spans draws may use: none (the general steps only), the SSE2 ones, the AVX2 ones
+// (SSE2 on a processor without AVX2), or the fastest the processor runs (AVX-512 where it has
+// F, BW and VL, else AVX2, else SSE2). TESMAR_D3D_SPANS=off, sse2 or avx2 caps what Fastest
+// means for the whole process, to measure or compare the levels.
+enum class FusedSpans : uint8_t { Off, Baseline, Avx2, Fastest };
 
 // What a fused span reads of its draw and of the triangle being drawn.
 struct FusedSpanContext {
@@ -72,8 +74,14 @@ using FusedSpanFn = int (*)(const FusedSpanContext& context, FusedRow* rows, int
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
                             bool depth, FusedSpans allowed = FusedSpans::Fastest);
 
-// The same, compiled for AVX2 (call only where the processor has it).
+// The level a request for these spans gets on this processor (and under TESMAR_D3D_SPANS).
+FusedSpans FusedSpansRun(FusedSpans allowed);
+
+// The same, compiled for AVX2 and for AVX-512 (call only where the processor has them).
 namespace fused_avx2 {
+FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither, bool depth);
+}
+namespace fused_avx512 {
 FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither, bool depth);
 }
 

@@ -25,7 +25,9 @@ namespace d3d_raster {
 namespace fused_avx2 {
 namespace {
 #define FUSED_AVX2 1
+#define FUSED_AVX512 0
 #include "platform/d3d/raster/fused_span_kernel.inc"
+#undef FUSED_AVX512
 #undef FUSED_AVX2
 }  // namespace
 
