@@ -39,7 +39,29 @@ void RowsReached(const RasterVertex* v, int count, int& top, int& bottom) {
     bottom = static_cast<int>(std::ceil(high)) + 1;
 }
 
+bool SameMemory(const ddraw_internal::SurfaceMemory& a, const ddraw_internal::SurfaceMemory& b) {
+    return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+           a.bitsPerPixel == b.bitsPerPixel && a.redMask == b.redMask && a.greenMask == b.greenMask &&
+           a.blueMask == b.blueMask && a.alphaMask == b.alphaMask;
+}
+
 }  // namespace
+
+bool SameDrawInputs(const RenderTarget& target, const RasterState& state, const RasterTexture* texture,
+                    const RenderTarget& otherTarget, const RasterState& otherState,
+                    const RasterTexture* otherTexture) {
+    if ((texture == nullptr) != (otherTexture == nullptr)) {
+        return false;
+    }
+    if (texture != nullptr && (!SameMemory(texture->memory, otherTexture->memory) ||
+                               texture->hasColorKey != otherTexture->hasColorKey ||
+                               texture->colorKeyLow != otherTexture->colorKeyLow ||
+                               texture->colorKeyHigh != otherTexture->colorKeyHigh)) {
+        return false;
+    }
+    return SameMemory(target.color, otherTarget.color) && SameMemory(target.depth, otherTarget.depth) &&
+           target.depthBits == otherTarget.depthBits && state == otherState;
+}
 
 DrawThreading DrawThreading::FromEnvironment() {
     DrawThreading threading;
@@ -57,6 +79,13 @@ DrawQueue::DrawQueue(const DrawThreading& threading) : threading_(threading) {
 }
 
 void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture) {
+    if (!draws_.empty()) {
+        const Draw& last = draws_.back();
+        if (SameDrawInputs(target, state, texture, last.target, last.state,
+                           last.textured ? &last.texture : nullptr)) {
+            return;
+        }
+    }
     Draw& draw = draws_.emplace_back();
     draw.target = target;
     draw.state = state;
