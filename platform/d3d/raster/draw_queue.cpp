@@ -97,23 +97,19 @@ void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, cons
 }
 
 void DrawQueue::Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding) {
-    Shape& shape = shapes_.emplace_back();
-    shape.v[0] = a;
-    shape.v[1] = b;
-    shape.v[2] = c;
-    shape.quad = false;
-    shape.flipWinding = flipWinding;
-    RowsReached(shape.v, 3, shape.rowTop, shape.rowBottom);
-    Added(shape.rowTop, shape.rowBottom);
+    const RasterVertex v[4] = {a, b, c, c};
+    Append(v, 3, false, QuadOrder::Strip, flipWinding);
 }
 
 void DrawQueue::AddQuad(const RasterVertex* v, QuadOrder order) {
-    Shape& shape = shapes_.emplace_back();
-    std::copy(v, v + 4, shape.v);
-    shape.quad = true;
-    shape.order = order;
-    RowsReached(shape.v, 4, shape.rowTop, shape.rowBottom);
-    Added(shape.rowTop, shape.rowBottom);
+    Append(v, 4, true, order, false);
+}
+
+void DrawQueue::Append(const RasterVertex* v, int count, bool quad, QuadOrder order, bool flipWinding) {
+    int rowTop, rowBottom;
+    RowsReached(v, count, rowTop, rowBottom);
+    shapes_.push_back(Shape{{v[0], v[1], v[2], v[3]}, quad, order, flipWinding, rowTop, rowBottom});
+    Added(rowTop, rowBottom);
 }
 
 void DrawQueue::Added(int rowTop, int rowBottom) {

@@ -76,6 +76,7 @@ class DrawQueue {
         int rowBottom = INT_MIN;
     };
     void DrawBand(Rasterizer& rasterizer, int top, int bottom) const;
+    void Append(const RasterVertex* v, int count, bool quad, QuadOrder order, bool flipWinding);
     void Added(int rowTop, int rowBottom);
 
     DrawThreading threading_;
