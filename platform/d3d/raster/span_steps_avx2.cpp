@@ -107,12 +107,18 @@ inline __m256d Reciprocal(__m256d rhw) {
 }
 
 // (a * b + 0x7F80) / 0xFF00 for sixteen 8.8 channels: the product's 32 bits, shifted down by 8
-// (exact, 0xFF00 being 255 * 256) and divided by 255 in single precision, which is exact below
-// 2^24 (a quotient's fraction, at least 1/255 from the next whole number, outweighs the
-// rounding of the division).
+// (exact, 0xFF00 being 255 * 256), then divided by 255 in single precision, where every value
+// involved (below 2^24) is exact: the quotient by a multiply with 1/255 is never below the true
+// one and at most one above it (as a run over all 2^24 values shows), which the remainder, exact
+// too, corrects.
 inline __m256i WideQuotient(__m256i product) {
     const __m256i shifted = _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(0x7F80)), 8);
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(shifted), _mm256_set1_ps(255.0f)));
+    const __m256 value = _mm256_cvtepi32_ps(shifted);
+    const __m256 guess = _mm256_floor_ps(_mm256_mul_ps(value, _mm256_set1_ps(1.0f / 255.0f)));
+    const __m256 remainder = _mm256_sub_ps(value, _mm256_mul_ps(guess, _mm256_set1_ps(255.0f)));
+    const __m256 over =
+        _mm256_and_ps(_mm256_cmp_ps(remainder, _mm256_setzero_ps(), _CMP_LT_OQ), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_sub_ps(guess, over));
 }
 inline __m256i MulWideExact(__m256i a, __m256i b) {
     const __m256i low = _mm256_mullo_epi16(a, b);
@@ -392,6 +398,17 @@ void Modulate(SpanPipeline& pipeline, int n) {
     }
 }
 
+// Four pixels' new 5-6-5 values in the low 64 bits, from their sources over the old values there.
+template <BlendKind K>
+inline __m128i WriteFour(const Wide* source, __m128i before, __m256i ranks) {
+    __m256i dest = _mm256_setzero_si256();
+    if constexpr (K != BlendKind::Replace) {
+        dest = Widen565(before);
+    }
+    return Quantise565(BlendFour<K>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)), dest),
+                       ranks);
+}
+
 template <BlendKind K>
 void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src, const uint8_t* live) {
     uint16_t* row = reinterpret_cast<uint16_t*>(writer.bits + static_cast<ptrdiff_t>(y) * writer.pitch) + x;
@@ -404,48 +421,42 @@ void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wid
         }
     }
     const __m256i ranks = _mm256_load_si256(reinterpret_cast<const __m256i*>(thresholds));
-    for (int i = 0; i < n; i += 4) {
-        const int count = n - i < 4 ? n - i : 4;
+    int i = 0;
+    // Eight pixels a step, two independent fours.
+    for (; i + 8 <= n; i += 8) {
         uint16_t* pixels = row + i;
-        __m256i source;
-        __m128i before;
-        uint32_t flags = 0;
-        if (count == 4) {
-            source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-            before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
-            if (live != nullptr) {
-                std::memcpy(&flags, live + i, 4);
-            }
-        } else {
-            // The span's last pixels, through copies: nothing past the span is read or written.
-            alignas(32) Wide sources[4] = {};
-            uint16_t old[4] = {};
-            std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
-            std::memcpy(old, pixels, sizeof(uint16_t) * static_cast<size_t>(count));
-            if (live != nullptr) {
-                std::memcpy(&flags, live + i, static_cast<size_t>(count));
-            }
-            source = _mm256_load_si256(reinterpret_cast<const __m256i*>(sources));
-            before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(old));
-        }
-        __m256i dest = _mm256_setzero_si256();
-        if constexpr (K != BlendKind::Replace) {
-            dest = Widen565(before);
-        }
-        __m128i result = Quantise565(BlendFour<K>(source, dest), ranks);
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        __m128i result = _mm_unpacklo_epi64(WriteFour<K>(src + i, before, ranks),
+                                            WriteFour<K>(src + i + 4, _mm_srli_si128(before, 8), ranks));
         if (live != nullptr) {
             // Lanes of dead pixels (flag byte 0) keep the old pixel.
-            const __m128i alive = _mm_cmpeq_epi16(
+            const __m128i dead = _mm_cmpeq_epi16(
+                _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(live + i))),
+                _mm_setzero_si128());
+            result = _mm_blendv_epi8(result, before, dead);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), result);
+    }
+    // The span's last pixels, through copies: nothing past the span is read or written.
+    for (; i < n; i += 4) {
+        const int count = n - i < 4 ? n - i : 4;
+        uint16_t* pixels = row + i;
+        alignas(32) Wide sources[4] = {};
+        uint16_t old[4] = {};
+        uint32_t flags = 0;
+        std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
+        std::memcpy(old, pixels, sizeof(uint16_t) * static_cast<size_t>(count));
+        const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(old));
+        __m128i result = WriteFour<K>(sources, before, ranks);
+        if (live != nullptr) {
+            std::memcpy(&flags, live + i, static_cast<size_t>(count));
+            const __m128i dead = _mm_cmpeq_epi16(
                 _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(flags))), _mm_setzero_si128());
-            result = _mm_blendv_epi8(result, before, alive);
+            result = _mm_blendv_epi8(result, before, dead);
         }
-        if (count == 4) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), result);
-        } else {
-            alignas(16) uint16_t written[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
-            std::memcpy(pixels, written, sizeof(uint16_t) * static_cast<size_t>(count));
-        }
+        alignas(16) uint16_t written[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
+        std::memcpy(pixels, written, sizeof(uint16_t) * static_cast<size_t>(count));
     }
 }
 template void Write565<BlendKind::Replace>(const SpanPipeline::Writer&, int, int, int, const Wide*,
