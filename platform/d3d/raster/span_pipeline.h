@@ -72,6 +72,11 @@ class SpanPipeline {
     // steps' AVX2 forms (used from the AVX2 level on) against. Set before Prepare.
     void SetFusedSpans(FusedSpans allowed) { fusedAllowed_ = allowed; }
 
+    // The fused span the current triangle takes (null when it takes the general steps) and what
+    // it reads; the context's planes are the pipeline's copy of the triangle's.
+    FusedSpanFn FusedFunction() const { return fused_; }
+    const FusedSpanContext& FusedContext() const { return fusedContext_; }
+
     bool Textured() const { return textured_; }
     int TextureWidth() const { return texWidth_; }
     int TextureHeight() const { return texHeight_; }
