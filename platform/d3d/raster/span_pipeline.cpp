@@ -980,6 +980,7 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
 void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, uint32_t flatDiffuse,
                                uint32_t flatSpecular, bool perspective, bool minified) {
     planes_ = planes;
+    reciprocalCount_ = 0;  // of the last triangle's planes
     flatColor_ = flatColor;
     perspective_ = perspective;
     const TextureStage& stage = states_.stage;
@@ -1125,7 +1126,10 @@ void SpanPipeline::GenerateCoordinates(int x, int y, int n) {
         uint8_t far[kChunk];
         const span_avx2::PerspectiveRow row{rhw0,     p.dx[kRhw], u0,     p.dx[kU], v0,
                                             p.dx[kV], width,      height, offset};
-        if (span_avx2::PerspectiveTexels(row, n, s_, t_, farS, farT, far) > 0) {
+        reciprocalX_ = x;
+        reciprocalY_ = y;
+        reciprocalCount_ = n;
+        if (span_avx2::PerspectiveTexels(row, n, s_, t_, reciprocals_, farS, farT, far) > 0) {
             for (int i = 0; i < n; ++i) {
                 if (far[i]) {
                     s_[i] = TexelFixed(farS[i], texWidth_, states_.stage.addressU);
@@ -1154,7 +1158,10 @@ void SpanPipeline::GenerateColors(int x, int y, int n) {
     const bool withSpecular = combine_ == CombineGeneric;
 #if TESMAR_SPAN_AVX2
     if (vectorSteps_ && !withSpecular) {
-        span_avx2::ShadedColors(start + kB, p.dx + kB, perspective_, rhw0, p.dx[kRhw], n, diffuse_);
+        // The chunk's texel positions, worked out first, leave their reciprocals of rhw.
+        const bool known = perspective_ && x == reciprocalX_ && y == reciprocalY_ && n <= reciprocalCount_;
+        span_avx2::ShadedColors(start + kB, p.dx + kB, perspective_, rhw0, p.dx[kRhw],
+                                known ? reciprocals_ : nullptr, n, diffuse_);
         return;
     }
 #endif

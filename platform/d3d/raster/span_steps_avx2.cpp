@@ -297,8 +297,8 @@ void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t*
     }
 }
 
-int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* farS, double* farT,
-                      uint8_t* unconverted) {
+int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* reciprocals,
+                      double* farS, double* farT, uint8_t* unconverted) {
     const __m256d limit = _mm256_set1_pd(16384.0);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m256d fixedOne = _mm256_set1_pd(65536.0);
@@ -308,6 +308,7 @@ int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, 
         const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0, 1, 2, 3));
         const __m256d w = Reciprocal(
             _mm256_add_pd(_mm256_set1_pd(row.rhw), _mm256_mul_pd(_mm256_set1_pd(row.dRhw), index)));
+        _mm256_storeu_pd(reciprocals + i, w);
         const __m256d sTexel = TexelOf(row.u, row.dU, index, w, row.width, row.offset);
         const __m256d tTexel = TexelOf(row.v, row.dV, index, w, row.height, row.offset);
         // Lanes inside the fixed-point range (NaN is not).
@@ -348,13 +349,16 @@ int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, 
 }
 
 void ShadedColors(const double start[4], const double step[4], bool perspective, double rhw, double dRhw,
-                  int n, Wide* out) {
+                  const double* reciprocals, int n, Wide* out) {
     for (int i = 0; i < n; i += 4) {
         const int count = n - i < 4 ? n - i : 4;
         const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0, 1, 2, 3));
         __m256d w = _mm256_set1_pd(1.0);
         if (perspective) {
-            w = Reciprocal(_mm256_add_pd(_mm256_set1_pd(rhw), _mm256_mul_pd(_mm256_set1_pd(dRhw), index)));
+            w = reciprocals != nullptr
+                    ? _mm256_loadu_pd(reciprocals + i)
+                    : Reciprocal(
+                          _mm256_add_pd(_mm256_set1_pd(rhw), _mm256_mul_pd(_mm256_set1_pd(dRhw), index)));
         }
         __m128i channel[4];
         for (int c = 0; c < 4; ++c) {

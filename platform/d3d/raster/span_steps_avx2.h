@@ -39,14 +39,16 @@ struct PerspectiveRow {
     double rhw, dRhw, u, dU, v, dV;
     double width, height, offset;
 };
-int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* farS, double* farT,
-                      uint8_t* unconverted);
+// Each pixel's w goes to `reciprocals` (room for n rounded up to four).
+int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* reciprocals,
+                      double* farS, double* farT, uint8_t* unconverted);
 
 // The diffuse colours of n pixels of a row in 8.8: channel c (b, g, r, a) of pixel i is
 // (start[c] + step[c] * i), times 1 / (rhw + dRhw * i) under perspective (0 where that is 0),
-// scaled to 8.8 and rounded as the general step does.
+// scaled to 8.8 and rounded as the general step does. `reciprocals`, where given, are those w,
+// as PerspectiveTexels found them for the same pixels.
 void ShadedColors(const double start[4], const double step[4], bool perspective, double rhw, double dRhw,
-                  int n, Wide* out);
+                  const double* reciprocals, int n, Wide* out);
 
 // The exact modulate of the stage: colour channels (t * d + 0x7F80) / 0xFF00 times `Scale`,
 // saturated; alpha the same product, the texture's or the diffuse's as the alpha source says.
