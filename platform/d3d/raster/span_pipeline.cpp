@@ -378,11 +378,11 @@ SpanPipeline::CombineFn VectorModulateByScale(int scale) {
     }
 }
 
-// The AVX2 modulate of the stage, for the combinations whose one-pixel step is exact (1x with
-// a modulated alpha takes the SSE2 step, whose rounding differs).
+// The AVX2 modulate of the stage: the exact one, or for 1x with a modulated alpha the SSE2
+// step's rounding.
 SpanPipeline::CombineFn VectorModulate(int scale, AlphaSource alpha, bool flat) {
     if (scale == 1 && alpha == AlphaSource::Modulate) {
-        return nullptr;
+        return flat ? span_avx2::ModulateHigh<true> : span_avx2::ModulateHigh<false>;
     }
     switch (alpha) {
         case AlphaSource::Modulate:
@@ -1016,6 +1016,8 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         alphaKnown = false;
     }
     const bool plain = !states_.specularEnable && defaultColorArgs && alphaKnown;
+    // The texture times the diffuse colour, alpha too: the fused spans' stage.
+    const bool plainModulate = plain && textured_ && scale == 1 && alpha == AlphaSource::Modulate;
     combine_ = CombineGeneric;
     if (plain && !textured_ && (scale == 1 || stage.colorOp == TextureOp::SelectArg2) &&
         (alpha != AlphaSource::Texture)) {
@@ -1046,8 +1048,7 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         }
     }
     fused_ = nullptr;
-    if (fusedCandidate_ != nullptr && flatColor && !perspective && linear_ &&
-        combine_ == static_cast<CombineFn>(CombineModulate<1, AlphaSource::Modulate, true>)) {
+    if (fusedCandidate_ != nullptr && flatColor && !perspective && linear_ && plainModulate) {
         fused_ = fusedCandidate_;
         fusedContext_.planes = &planes_;
         const double ds = planes_.dx[kU] * static_cast<double>(texWidth_);

@@ -231,6 +231,11 @@ inline __m256i BlendFour(__m256i src, __m256i dest) {
     }
 }
 
+// 8.8 channels widened so that 0xFF00 becomes 0xFFFF, for products taken by their high half.
+inline __m256i WidenedToFull(__m256i channels) {
+    return _mm256_adds_epu16(channels, _mm256_srli_epi16(channels, 8));
+}
+
 }  // namespace
 
 bool Available() {
@@ -494,6 +499,30 @@ template void Write565<BlendKind::Add>(const SpanPipeline::Writer&, int, int, in
                                        const uint8_t*);
 template void Write565<BlendKind::AlphaAdd>(const SpanPipeline::Writer&, int, int, int, const Wide*,
                                             const uint8_t*);
+
+template <bool Flat>
+void ModulateHigh(SpanPipeline& pipeline, int n) {
+    const Wide& flat = pipeline.flatDiffuse_;
+    const __m256i flatScaled = WidenedToFull(_mm256_set1_epi64x(static_cast<long long>(
+        (uint64_t{flat.a} << 48) | (uint64_t{flat.r} << 32) | (uint64_t{flat.g} << 16) | flat.b)));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pipeline.tex_ + i));
+        const __m256i d =
+            Flat ? flatScaled
+                 : WidenedToFull(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pipeline.diffuse_ + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pipeline.src_ + i), _mm256_mulhi_epu16(t, d));
+    }
+    for (; i < n; ++i) {
+        const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pipeline.tex_ + i));
+        const __m128i d = Flat ? _mm256_castsi256_si128(flatScaled)
+                               : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pipeline.diffuse_ + i));
+        const __m128i scaled = Flat ? d : _mm_adds_epu16(d, _mm_srli_epi16(d, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pipeline.src_ + i), _mm_mulhi_epu16(t, scaled));
+    }
+}
+template void ModulateHigh<true>(SpanPipeline&, int);
+template void ModulateHigh<false>(SpanPipeline&, int);
 
 #define TESMAR_MODULATE(scale)                                                       \
     template void Modulate<scale, AlphaSource::Modulate, true>(SpanPipeline&, int);  \

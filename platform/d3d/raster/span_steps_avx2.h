@@ -55,6 +55,11 @@ void ShadedColors(const double start[4], const double step[4], bool perspective,
 template <int Scale, AlphaSource Alpha, bool Flat>
 void Modulate(SpanPipeline& pipeline, int n);
 
+// The plain modulate (1x, alpha modulated too) with the SSE2 step's rounding: t times d widened
+// so that 0xFF00 multiplies as 0xFFFF, the product's high half.
+template <bool Flat>
+void ModulateHigh(SpanPipeline& pipeline, int n);
+
 // Writes n pixels of row y from x on into a 5-6-5 target, blended (replace, alpha, add, alpha
 // add) and quantised, dithered or not, as the general writer does; pixels whose `live` is 0 (where
 // given) stay as they are.
