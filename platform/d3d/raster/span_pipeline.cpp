@@ -857,7 +857,9 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         return false;
     }
     textured_ = texture != nullptr && texture->memory.bits != nullptr;
-    vectorSteps_ = TESMAR_SPAN_AVX2 && fusedAllowed_ == FusedSpans::Fastest && span_avx2::Available();
+    // The general steps' AVX2 forms go with the AVX2 spans and above (which the processor runs,
+    // and TESMAR_D3D_SPANS allows).
+    vectorSteps_ = TESMAR_SPAN_AVX2 && FusedSpansRun(fusedAllowed_) >= FusedSpans::Avx2;
     PixelLayout textureLayout = PixelLayout::Unsupported;
     if (textured_) {
         textureLayout = LayoutOf(texture->memory);
@@ -1096,6 +1098,12 @@ void SpanPipeline::GenerateCoordinates(int x, int y, int n) {
             const int32_t tFixed = static_cast<int32_t>(std::floor(t0 * 65536.0));
             const int32_t dsFixed = static_cast<int32_t>(std::lround(ds * 65536.0));
             const int32_t dtFixed = static_cast<int32_t>(std::lround(dt * 65536.0));
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                span_avx2::FixedTexels(sFixed, dsFixed, tFixed, dtFixed, n, s_, t_);
+                return;
+            }
+#endif
             for (int i = 0; i < n; ++i) {
                 s_[i] = sFixed + dsFixed * i;
                 t_[i] = tFixed + dtFixed * i;

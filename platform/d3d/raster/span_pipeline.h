@@ -69,7 +69,7 @@ class SpanPipeline {
 
     // Which fused spans draws may use (the fastest by default); off, every span takes the
     // general steps one pixel at a time, which tests compare the fused spans and the general
-    // steps' AVX2 forms (used with the fastest) against. Set before Prepare.
+    // steps' AVX2 forms (used from the AVX2 level on) against. Set before Prepare.
     void SetFusedSpans(FusedSpans allowed) { fusedAllowed_ = allowed; }
 
     // The fused span the current triangle takes (null when it takes the general steps) and what

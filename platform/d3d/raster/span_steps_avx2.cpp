@@ -274,6 +274,29 @@ void SampleLinear565(const SpanPipeline::Sampler& sampler, const int32_t* s, con
     }
 }
 
+void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t* s, int32_t* t) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i sLanes =
+        _mm256_add_epi32(_mm256_set1_epi32(s0), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(ds)));
+    __m256i tLanes =
+        _mm256_add_epi32(_mm256_set1_epi32(t0), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dt)));
+    const __m256i sStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ds) * 8));
+    const __m256i tStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dt) * 8));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), sLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), tLanes);
+        sLanes = _mm256_add_epi32(sLanes, sStep);
+        tLanes = _mm256_add_epi32(tLanes, tStep);
+    }
+    for (; i < n; ++i) {
+        s[i] = static_cast<int32_t>(static_cast<uint32_t>(s0) +
+                                    static_cast<uint32_t>(ds) * static_cast<uint32_t>(i));
+        t[i] = static_cast<int32_t>(static_cast<uint32_t>(t0) +
+                                    static_cast<uint32_t>(dt) * static_cast<uint32_t>(i));
+    }
+}
+
 int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* farS, double* farT,
                       uint8_t* unconverted) {
     const __m256d limit = _mm256_set1_pd(16384.0);

@@ -26,6 +26,10 @@ bool ServesLinear565(int width, int height, int pitch);
 void SampleLinear565(const SpanPipeline::Sampler& sampler, const int32_t* s, const int32_t* t, int n,
                      Wide* out, uint8_t* live, bool& killed);
 
+// Texel positions stepped in 16.16 fixed point along a row without perspective: s[i] = s0 + ds * i,
+// t[i] = t0 + dt * i (the caller keeps them in range).
+void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t* s, int32_t* t);
+
 // The texel positions of pixels start .. start + n - 1 of a row under perspective: for pixel i,
 // w = 1 / (rhw + dRhw * i) (0 where that is 0) and s = (u + dU * i) * w * width - offset, likewise
 // t. Positions of magnitude below 16384 texels are stored as 16.16 in s and t; the others are
