@@ -749,6 +749,26 @@ SpanPipeline::WriteFn VectorWriter565(BlendKind kind, SpanPipeline::WriteFn gene
 }
 #endif
 
+#if TESMAR_SPAN_AVX2
+// The AVX2 writer into a 32-bit target for the blend, or the general one it replaces.
+template <bool DestAlpha>
+SpanPipeline::WriteFn VectorWriter8888(BlendKind kind, SpanPipeline::WriteFn general) {
+    switch (kind) {
+        case BlendKind::Replace:
+            return span_avx2::Write8888<BlendKind::Replace, DestAlpha>;
+        case BlendKind::Alpha:
+            return span_avx2::Write8888<BlendKind::Alpha, DestAlpha>;
+        case BlendKind::Add:
+            return span_avx2::Write8888<BlendKind::Add, DestAlpha>;
+        case BlendKind::AlphaAdd:
+            return span_avx2::Write8888<BlendKind::AlphaAdd, DestAlpha>;
+        case BlendKind::Generic:
+            break;
+    }
+    return general;
+}
+#endif
+
 BlendKind KindOf(const RasterState& state) {
     if (!state.alphaBlendEnable || state.brokenBlend ||
         (state.srcBlend == BlendFactor::One && state.destBlend == BlendFactor::Zero)) {
@@ -931,9 +951,19 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
             break;
         case PixelLayout::X8R8G8B8:
             write_ = ChooseWriter<PixelLayout::X8R8G8B8>(kind);
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                write_ = VectorWriter8888<false>(kind, write_);
+            }
+#endif
             break;
         default:
             write_ = ChooseWriter<PixelLayout::A8R8G8B8>(kind);
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                write_ = VectorWriter8888<true>(kind, write_);
+            }
+#endif
             break;
     }
     fusedCandidate_ = nullptr;

@@ -524,6 +524,68 @@ void ModulateHigh(SpanPipeline& pipeline, int n) {
 template void ModulateHigh<true>(SpanPipeline&, int);
 template void ModulateHigh<false>(SpanPipeline&, int);
 
+template <BlendKind K, bool DestAlpha>
+void Write8888(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src,
+               const uint8_t* live) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(writer.bits + static_cast<ptrdiff_t>(y) * writer.pitch) + x;
+    const __m128i opaque = _mm_set1_epi32(DestAlpha ? 0 : static_cast<int>(0xFF000000u));
+    for (int i = 0; i < n; i += 4) {
+        const int count = n - i < 4 ? n - i : 4;
+        uint32_t* pixels = row + i;
+        __m256i source;
+        __m128i before;
+        uint32_t flags = 0;
+        if (count == 4) {
+            source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+            before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+            if (live != nullptr) {
+                std::memcpy(&flags, live + i, 4);
+            }
+        } else {
+            // The span's last pixels, through copies: nothing past the span is read or written.
+            alignas(32) Wide sources[4] = {};
+            alignas(16) uint32_t old[4] = {};
+            std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
+            std::memcpy(old, pixels, sizeof(uint32_t) * static_cast<size_t>(count));
+            if (live != nullptr) {
+                std::memcpy(&flags, live + i, static_cast<size_t>(count));
+            }
+            source = _mm256_load_si256(reinterpret_cast<const __m256i*>(sources));
+            before = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
+        }
+        __m256i dest = _mm256_setzero_si256();
+        if constexpr (K != BlendKind::Replace) {
+            dest = _mm256_cvtepu8_epi16(_mm_or_si128(before, opaque));
+        }
+        const __m256i blended = BlendFour<K>(source, dest);
+        __m128i result =
+            _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1));
+        if (live != nullptr) {
+            // Dead pixels (flag byte 0) keep their old value.
+            const __m128i dead = _mm_cmpeq_epi32(
+                _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(flags))), _mm_setzero_si128());
+            result = _mm_blendv_epi8(result, before, dead);
+        }
+        if (count == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), result);
+        } else {
+            alignas(16) uint32_t written[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
+            std::memcpy(pixels, written, sizeof(uint32_t) * static_cast<size_t>(count));
+        }
+    }
+}
+#define TESMAR_WRITE8888(kind)                                                                    \
+    template void Write8888<kind, true>(const SpanPipeline::Writer&, int, int, int, const Wide*,  \
+                                        const uint8_t*);                                          \
+    template void Write8888<kind, false>(const SpanPipeline::Writer&, int, int, int, const Wide*, \
+                                         const uint8_t*);
+TESMAR_WRITE8888(BlendKind::Replace)
+TESMAR_WRITE8888(BlendKind::Alpha)
+TESMAR_WRITE8888(BlendKind::Add)
+TESMAR_WRITE8888(BlendKind::AlphaAdd)
+#undef TESMAR_WRITE8888
+
 #define TESMAR_MODULATE(scale)                                                       \
     template void Modulate<scale, AlphaSource::Modulate, true>(SpanPipeline&, int);  \
     template void Modulate<scale, AlphaSource::Modulate, false>(SpanPipeline&, int); \

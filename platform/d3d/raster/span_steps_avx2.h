@@ -1,7 +1,6 @@
 // The general span steps that the games' draws spend their time in, in AVX2 forms: the bilinear
 // filter of a clamped 5-6-5 texture, the perspective division of the texel coordinates, the
-// shaded colours, the stage's exact modulate (1x with a plain alpha, 2x and 4x), and the blend
-// into a 5-6-5 target.
+// shaded colours, the stage's modulate, and the blend into 5-6-5 and 32-bit targets.
 //
 // Each computes what its one-pixel-at-a-time step in span_pipeline.cpp computes, in the same
 // order of the same operations (doubles where that step uses doubles, the same fixed point where
@@ -65,5 +64,9 @@ void ModulateHigh(SpanPipeline& pipeline, int n);
 // given) stay as they are.
 template <BlendKind K>
 void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src, const uint8_t* live);
+
+// The same into a 32-bit target (its alpha byte read as 255 where it has no alpha).
+template <BlendKind K, bool DestAlpha>
+void Write8888(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src, const uint8_t* live);
 
 }  // namespace d3d_raster::span_avx2
