@@ -231,6 +231,11 @@ inline __m256i BlendFour(__m256i src, __m256i dest) {
     }
 }
 
+// 8.8 channels widened so that 0xFF00 becomes 0xFFFF, for products taken by their high half.
+inline __m256i WidenedToFull(__m256i channels) {
+    return _mm256_adds_epu16(channels, _mm256_srli_epi16(channels, 8));
+}
+
 }  // namespace
 
 bool Available() {
@@ -274,8 +279,31 @@ void SampleLinear565(const SpanPipeline::Sampler& sampler, const int32_t* s, con
     }
 }
 
-int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* farS, double* farT,
-                      uint8_t* unconverted) {
+void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t* s, int32_t* t) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i sLanes =
+        _mm256_add_epi32(_mm256_set1_epi32(s0), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(ds)));
+    __m256i tLanes =
+        _mm256_add_epi32(_mm256_set1_epi32(t0), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dt)));
+    const __m256i sStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ds) * 8));
+    const __m256i tStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dt) * 8));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), sLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), tLanes);
+        sLanes = _mm256_add_epi32(sLanes, sStep);
+        tLanes = _mm256_add_epi32(tLanes, tStep);
+    }
+    for (; i < n; ++i) {
+        s[i] = static_cast<int32_t>(static_cast<uint32_t>(s0) +
+                                    static_cast<uint32_t>(ds) * static_cast<uint32_t>(i));
+        t[i] = static_cast<int32_t>(static_cast<uint32_t>(t0) +
+                                    static_cast<uint32_t>(dt) * static_cast<uint32_t>(i));
+    }
+}
+
+int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* reciprocals,
+                      double* farS, double* farT, uint8_t* unconverted) {
     const __m256d limit = _mm256_set1_pd(16384.0);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m256d fixedOne = _mm256_set1_pd(65536.0);
@@ -285,6 +313,7 @@ int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, 
         const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0, 1, 2, 3));
         const __m256d w = Reciprocal(
             _mm256_add_pd(_mm256_set1_pd(row.rhw), _mm256_mul_pd(_mm256_set1_pd(row.dRhw), index)));
+        _mm256_storeu_pd(reciprocals + i, w);
         const __m256d sTexel = TexelOf(row.u, row.dU, index, w, row.width, row.offset);
         const __m256d tTexel = TexelOf(row.v, row.dV, index, w, row.height, row.offset);
         // Lanes inside the fixed-point range (NaN is not).
@@ -325,13 +354,16 @@ int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, 
 }
 
 void ShadedColors(const double start[4], const double step[4], bool perspective, double rhw, double dRhw,
-                  int n, Wide* out) {
+                  const double* reciprocals, int n, Wide* out) {
     for (int i = 0; i < n; i += 4) {
         const int count = n - i < 4 ? n - i : 4;
         const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0, 1, 2, 3));
         __m256d w = _mm256_set1_pd(1.0);
         if (perspective) {
-            w = Reciprocal(_mm256_add_pd(_mm256_set1_pd(rhw), _mm256_mul_pd(_mm256_set1_pd(dRhw), index)));
+            w = reciprocals != nullptr
+                    ? _mm256_loadu_pd(reciprocals + i)
+                    : Reciprocal(
+                          _mm256_add_pd(_mm256_set1_pd(rhw), _mm256_mul_pd(_mm256_set1_pd(dRhw), index)));
         }
         __m128i channel[4];
         for (int c = 0; c < 4; ++c) {
@@ -467,6 +499,30 @@ template void Write565<BlendKind::Add>(const SpanPipeline::Writer&, int, int, in
                                        const uint8_t*);
 template void Write565<BlendKind::AlphaAdd>(const SpanPipeline::Writer&, int, int, int, const Wide*,
                                             const uint8_t*);
+
+template <bool Flat>
+void ModulateHigh(SpanPipeline& pipeline, int n) {
+    const Wide& flat = pipeline.flatDiffuse_;
+    const __m256i flatScaled = WidenedToFull(_mm256_set1_epi64x(static_cast<long long>(
+        (uint64_t{flat.a} << 48) | (uint64_t{flat.r} << 32) | (uint64_t{flat.g} << 16) | flat.b)));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pipeline.tex_ + i));
+        const __m256i d =
+            Flat ? flatScaled
+                 : WidenedToFull(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pipeline.diffuse_ + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pipeline.src_ + i), _mm256_mulhi_epu16(t, d));
+    }
+    for (; i < n; ++i) {
+        const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pipeline.tex_ + i));
+        const __m128i d = Flat ? _mm256_castsi256_si128(flatScaled)
+                               : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pipeline.diffuse_ + i));
+        const __m128i scaled = Flat ? d : _mm_adds_epu16(d, _mm_srli_epi16(d, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pipeline.src_ + i), _mm_mulhi_epu16(t, scaled));
+    }
+}
+template void ModulateHigh<true>(SpanPipeline&, int);
+template void ModulateHigh<false>(SpanPipeline&, int);
 
 #define TESMAR_MODULATE(scale)                                                       \
     template void Modulate<scale, AlphaSource::Modulate, true>(SpanPipeline&, int);  \

@@ -26,6 +26,10 @@ bool ServesLinear565(int width, int height, int pitch);
 void SampleLinear565(const SpanPipeline::Sampler& sampler, const int32_t* s, const int32_t* t, int n,
                      Wide* out, uint8_t* live, bool& killed);
 
+// Texel positions stepped in 16.16 fixed point along a row without perspective: s[i] = s0 + ds * i,
+// t[i] = t0 + dt * i (the caller keeps them in range).
+void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t* s, int32_t* t);
+
 // The texel positions of pixels start .. start + n - 1 of a row under perspective: for pixel i,
 // w = 1 / (rhw + dRhw * i) (0 where that is 0) and s = (u + dU * i) * w * width - offset, likewise
 // t. Positions of magnitude below 16384 texels are stored as 16.16 in s and t; the others are
@@ -35,19 +39,26 @@ struct PerspectiveRow {
     double rhw, dRhw, u, dU, v, dV;
     double width, height, offset;
 };
-int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* farS, double* farT,
-                      uint8_t* unconverted);
+// Each pixel's w goes to `reciprocals` (room for n rounded up to four).
+int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* reciprocals,
+                      double* farS, double* farT, uint8_t* unconverted);
 
 // The diffuse colours of n pixels of a row in 8.8: channel c (b, g, r, a) of pixel i is
 // (start[c] + step[c] * i), times 1 / (rhw + dRhw * i) under perspective (0 where that is 0),
-// scaled to 8.8 and rounded as the general step does.
+// scaled to 8.8 and rounded as the general step does. `reciprocals`, where given, are those w,
+// as PerspectiveTexels found them for the same pixels.
 void ShadedColors(const double start[4], const double step[4], bool perspective, double rhw, double dRhw,
-                  int n, Wide* out);
+                  const double* reciprocals, int n, Wide* out);
 
 // The exact modulate of the stage: colour channels (t * d + 0x7F80) / 0xFF00 times `Scale`,
 // saturated; alpha the same product, the texture's or the diffuse's as the alpha source says.
 template <int Scale, AlphaSource Alpha, bool Flat>
 void Modulate(SpanPipeline& pipeline, int n);
+
+// The plain modulate (1x, alpha modulated too) with the SSE2 step's rounding: t times d widened
+// so that 0xFF00 multiplies as 0xFFFF, the product's high half.
+template <bool Flat>
+void ModulateHigh(SpanPipeline& pipeline, int n);
 
 // Writes n pixels of row y from x on into a 5-6-5 target, blended (replace, alpha, add, alpha
 // add) and quantised, dithered or not, as the general writer does; pixels whose `live` is 0 (where
