@@ -905,7 +905,7 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
                 ChooseSamplers<PixelLayout::R5G6B5>(clamped, samplePoint_, sampleLinear_);
 #if TESMAR_SPAN_AVX2
                 if (vectorSteps_ && clamped && !sampler_.keyed &&
-                    span_avx2::ServesLinear565(texWidth_, texHeight_, sampler_.pitch)) {
+                    span_avx2::ServesLinear(texWidth_, texHeight_, sampler_.pitch)) {
                     sampleLinear_ = span_avx2::SampleLinear565;
                 }
 #endif
@@ -915,9 +915,21 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
                 break;
             case PixelLayout::X8R8G8B8:
                 ChooseSamplers<PixelLayout::X8R8G8B8>(clamped, samplePoint_, sampleLinear_);
+#if TESMAR_SPAN_AVX2
+                if (vectorSteps_ && clamped && !sampler_.keyed &&
+                    span_avx2::ServesLinear(texWidth_, texHeight_, sampler_.pitch)) {
+                    sampleLinear_ = span_avx2::SampleLinear8888<false>;
+                }
+#endif
                 break;
             default:
                 ChooseSamplers<PixelLayout::A8R8G8B8>(clamped, samplePoint_, sampleLinear_);
+#if TESMAR_SPAN_AVX2
+                if (vectorSteps_ && clamped && !sampler_.keyed &&
+                    span_avx2::ServesLinear(texWidth_, texHeight_, sampler_.pitch)) {
+                    sampleLinear_ = span_avx2::SampleLinear8888<true>;
+                }
+#endif
                 break;
         }
     } else {

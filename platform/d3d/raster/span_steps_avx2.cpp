@@ -242,7 +242,7 @@ bool Available() {
     return __builtin_cpu_supports("avx2");
 }
 
-bool ServesLinear565(int width, int height, int pitch) {
+bool ServesLinear(int width, int height, int pitch) {
     return width >= 2 && height >= 2 && pitch > 0 &&
            static_cast<int64_t>(height) * pitch < (int64_t{1} << 31);
 }
@@ -301,6 +301,56 @@ void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t*
                                     static_cast<uint32_t>(dt) * static_cast<uint32_t>(i));
     }
 }
+
+template <bool TextureAlpha>
+void SampleLinear8888(const SpanPipeline::Sampler& sampler, const int32_t* s, const int32_t* t, int n,
+                      Wide* out, uint8_t*, bool&) {
+    const __m256i lastX = _mm256_set1_epi32(sampler.width - 2);
+    const __m256i lastY = _mm256_set1_epi32(sampler.height - 2);
+    const __m256i pitch = _mm256_set1_epi32(sampler.pitch);
+    const __m256i opaque = _mm256_set1_epi32(TextureAlpha ? 0 : static_cast<int>(0xFF000000u));
+    const auto* top = reinterpret_cast<const long long*>(sampler.bits);
+    const auto* bottom = reinterpret_cast<const long long*>(sampler.bits + sampler.pitch);
+    // A pixel's texel pair (left, right: 8 bytes) to the (left, right) pairs of blue and green,
+    // and of red and alpha, as 16-bit halves of 32-bit lanes.
+    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1, 0,
+                                               -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1);
+    const __m256i redAlpha = _mm256_setr_epi8(2, -1, 6, -1, 3, -1, 7, -1, 10, -1, 14, -1, 11, -1, 15, -1, 2,
+                                              -1, 6, -1, 3, -1, 7, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i lastFour = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    for (int i = 0; i < n; i += 8) {
+        const int count = n - i < 8 ? n - i : 8;
+        __m256i x, y, fx, fy;
+        PairAndWeight(LoadLanes(s + i, count), lastX, x, fx);
+        PairAndWeight(LoadLanes(t + i, count), lastY, y, fy);
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+        const __m256i weightsX = WeightPairs(fx);
+        const __m256i weightsY = WeightPairs(fy);
+        alignas(32) Wide pixels[8];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i index =
+                half == 0 ? _mm256_castsi256_si128(offsets) : _mm256_extracti128_si256(offsets, 1);
+            const __m256i upper = _mm256_or_si256(_mm256_i32gather_epi64(top, index, 1), opaque);
+            const __m256i lower = _mm256_or_si256(_mm256_i32gather_epi64(bottom, index, 1), opaque);
+            const __m256i lanes = half == 0 ? firstFour : lastFour;
+            const __m256i wx = _mm256_permutevar8x32_epi32(weightsX, lanes);
+            const __m256i wy = _mm256_permutevar8x32_epi32(weightsY, lanes);
+            const __m256i bg =
+                Filter(_mm256_shuffle_epi8(upper, blueGreen), _mm256_shuffle_epi8(lower, blueGreen), wx, wy);
+            const __m256i ra =
+                Filter(_mm256_shuffle_epi8(upper, redAlpha), _mm256_shuffle_epi8(lower, redAlpha), wx, wy);
+            // b0 g0 b1 g1 r0 a0 r1 a1 (and pixels 2, 3 in the high half) into pixel order.
+            const __m256i packed = _mm256_shuffle_epi32(_mm256_packus_epi32(bg, ra), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 4 * half), packed);
+        }
+        std::memcpy(out + i, pixels, sizeof(Wide) * static_cast<size_t>(count));
+    }
+}
+template void SampleLinear8888<true>(const SpanPipeline::Sampler&, const int32_t*, const int32_t*, int, Wide*,
+                                     uint8_t*, bool&);
+template void SampleLinear8888<false>(const SpanPipeline::Sampler&, const int32_t*, const int32_t*, int,
+                                      Wide*, uint8_t*, bool&);
 
 int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* reciprocals,
                       double* farS, double* farT, uint8_t* unconverted) {

@@ -1,5 +1,5 @@
 // The general span steps that the games' draws spend their time in, in AVX2 forms: the bilinear
-// filter of a clamped 5-6-5 texture, the perspective division of the texel coordinates, the
+// filter of a clamped texture, the perspective division of the texel coordinates, the
 // shaded colours, the stage's modulate, and the blend into 5-6-5 and 32-bit targets.
 //
 // Each computes what its one-pixel-at-a-time step in span_pipeline.cpp computes, in the same
@@ -17,13 +17,17 @@ namespace d3d_raster::span_avx2 {
 // Whether the processor runs these steps.
 bool Available();
 
-// Whether SampleLinear565 serves a texture of this size and pitch (at least 2 x 2, offsets in 32
-// bits).
-bool ServesLinear565(int width, int height, int pitch);
+// Whether the bilinear samplers serve a texture of this size and pitch (at least 2 x 2, offsets
+// in 32 bits).
+bool ServesLinear(int width, int height, int pitch);
 
 // The bilinear filter of a clamped 5-6-5 texture without a colour key, at 16.16 texel positions.
 void SampleLinear565(const SpanPipeline::Sampler& sampler, const int32_t* s, const int32_t* t, int n,
                      Wide* out, uint8_t* live, bool& killed);
+// The same for a 32-bit texture (alpha 255 where it has none).
+template <bool TextureAlpha>
+void SampleLinear8888(const SpanPipeline::Sampler& sampler, const int32_t* s, const int32_t* t, int n,
+                      Wide* out, uint8_t* live, bool& killed);
 
 // Texel positions stepped in 16.16 fixed point along a row without perspective: s[i] = s0 + ds * i,
 // t[i] = t0 + dt * i (the caller keeps them in range).
