@@ -1,7 +1,8 @@
 // Blit kernels. Stretching works in 16.16 fixed point with pixel centres at i + 0.5 on both
 // sides; bilinear filtering spreads the channels of a pixel apart in one integer so that all of
 // them are weighted with one multiplication each, and blends each source row pair once per
-// destination row.
+// destination row. The stretches' inner loops run as AVX-512 or AVX2 loops where the processor
+// has them (blit_avx512, blit_avx2), with the same integer arithmetic and so the same pixels.
 #include "platform/ddraw/blit.h"
 
 #include <algorithm>

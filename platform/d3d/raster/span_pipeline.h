@@ -156,6 +156,12 @@ class SpanPipeline {
     int texWidth_ = 0;
     int texHeight_ = 0;
     double depthScale_ = 0;
+    // 1 / rhw of the pixels whose texel positions were last worked out under perspective
+    // (reciprocalCount_ from (reciprocalX_, reciprocalY_) on), for their colours to reuse.
+    double reciprocals_[kChunk];
+    int reciprocalX_ = 0;
+    int reciprocalY_ = 0;
+    int reciprocalCount_ = 0;
 };
 
 }  // namespace d3d_raster
