@@ -246,6 +246,7 @@ TEST_F(SynthesizerLoadTest, ClosedWhileLoadingItWaitsAndFreesTheLoad) {
         ASSERT_TRUE(sequencer.OpenSynthesizer(&error));
         std::vector<float> block(128, 0.0f);
         sequencer.MixInto(block.data(), 64);
+        EXPECT_EQ(Peak(block, 0), 0.0);  // kept for the synthesiser, not heard
     }
 }
 
