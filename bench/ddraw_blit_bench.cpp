@@ -253,13 +253,14 @@ const bool stretchKernelsRegistered = [] {
     return true;
 }();
 
-// The engine's screen blur as it calls Blt: an 800 x 600 surface shrunk into its own middle (a
-// quarter across, amount 0.51) and stretched back, each through a copy of the overlapping source.
+// The engine's screen blur as it calls Blt (amount 0.51, as the start-up's speed test blurs): an
+// 800 x 600 surface shrunk into the middle 0.24 of each side and stretched back, each through a
+// copy of the overlapping source.
 void BltBlur(benchmark::State& state, int bits) {
     Screen screen;
     IDirectDrawSurface7* surface = screen.Surface(Width, Height, bits);
     RECT full{0, 0, Width, Height};
-    RECT small{304, 228, 496, 372};  // the middle 0.24 of each side
+    RECT small{303, 227, 496, 372};  // as the engine works it out for amount 0.51
     for (auto _ : state) {
         if (surface->Blt(&small, surface, &full, DDBLT_WAIT, nullptr) != DD_OK ||
             surface->Blt(&full, surface, &small, DDBLT_WAIT, nullptr) != DD_OK) {

@@ -18,9 +18,6 @@ constexpr int PitchCentre = 8192;
 constexpr int PitchMax = 16383;
 constexpr int AllNotesOff = 123;
 constexpr int SustainPedal = 64;
-// What is kept for the synthesiser while it loads is sent to it, waiting for it, once this much audio
-// was pulled: a second, by when a game's loading has long outlasted the SoundFont's.
-constexpr int64_t LongestDeferral = dsound_internal::OutputRate;
 
 double ShapeAt(int shape, double t) {
     switch (shape) {
@@ -357,7 +354,7 @@ void Sequencer::RenderBlock(float* stereo, int frames) {
     if (load != nullptr) {
         deferred.push_back({DeferredCall::Kind::Render, 0, 0, frames});
         deferredFrames += frames;
-        if (deferredFrames >= LongestDeferral) {
+        if (deferredFrames >= LongestSynthesizerDeferral) {
             AdoptSynthesizer();
         }
     } else if (synth != nullptr && !SynthesizerIsIdle()) {

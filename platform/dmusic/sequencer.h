@@ -6,7 +6,7 @@
 // run in reference time, blocks of BlockFrames apart.
 //
 // The synthesiser loads on a thread of its own (SynthesizerLoad) and is waited for where it is first
-// needed: a segment playing, the port asked about, or a second of audio pulled. Until then what would
+// needed: a segment playing, the port asked about, or ten seconds of audio pulled. Until then what would
 // have been sent to it (controller changes, blocks rendered while no segment played) is kept and sent
 // once it is there, so that it stands exactly where it would have stood, and every sample after
 // matches a synthesiser loaded at once.
@@ -27,6 +27,11 @@ namespace dmusic_internal {
 
 inline constexpr int BlockFrames = 64;
 inline constexpr uint32_t RepeatForever = 0xFFFFFFFF;
+// The audio pulled while the synthesiser loads after which it is waited for: well past a game's
+// loading screen (whose waits pull a second and a half), so a game that plays no music at its start
+// does not wait for the SoundFont before its first frame. What is kept meanwhile stays small: ten
+// seconds are some 7,000 blocks of 8 bytes.
+inline constexpr int64_t LongestSynthesizerDeferral = 10 * dsound_internal::OutputRate;
 
 struct CurveRequest {
     enum class Target { Controller, PitchBend };

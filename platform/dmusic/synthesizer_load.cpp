@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 #include "platform/dsound/mixer.h"
@@ -67,7 +68,11 @@ bool LooksLikeSoundFont(const std::string& path) {
 
 SynthesizerLoad::SynthesizerLoad(std::vector<std::string> fonts) : soundFonts(std::move(fonts)) {
     QuietFluidSynthLogs();
-    thread = std::thread([this] { Load(); });
+    try {
+        thread = std::thread([this] { Load(); });
+    } catch (const std::system_error&) {
+        Load();  // no thread to be had: load here, as before there was one
+    }
 }
 
 SynthesizerLoad::~SynthesizerLoad() {

@@ -104,7 +104,9 @@ std::vector<Scenario> Scenarios(const std::shared_ptr<const MidiSong>& song) {
         {"after a fade and a bend with no segment",
          {Fade(0, 110, 4000), Bend(9000), Mix(6000), Play(song), Mix(Rate)},
          6000},
-        {"after more silence than is kept for it", {Mix(Rate * 3 / 2), Play(song), Mix(Rate)}, Rate * 3 / 2},
+        {"after more silence than is kept for it",
+         {Mix(dmusic_internal::LongestSynthesizerDeferral + 3000), Play(song), Mix(Rate)},
+         dmusic_internal::LongestSynthesizerDeferral + 3000},
         {"stopped before it sounded, then played",
          {Mix(500), Play(song, 1), Stop(), Mix(2000), Play(song, 2), Mix(Rate)},
          500},
@@ -244,6 +246,7 @@ TEST_F(SynthesizerLoadTest, ClosedWhileLoadingItWaitsAndFreesTheLoad) {
         ASSERT_TRUE(sequencer.OpenSynthesizer(&error));
         std::vector<float> block(128, 0.0f);
         sequencer.MixInto(block.data(), 64);
+        EXPECT_EQ(Peak(block, 0), 0.0);  // kept for the synthesiser, not heard
     }
 }
 

@@ -57,7 +57,8 @@ const std::pair<BlendFactor, BlendFactor> kBlends[] = {{BlendFactor::One, BlendF
                                                        {BlendFactor::SrcAlpha, BlendFactor::One}};
 const PixelLayout kTargets[] = {PixelLayout::R5G6B5, PixelLayout::X1R5G5B5, PixelLayout::X8R8G8B8,
                                 PixelLayout::A8R8G8B8};
-const PixelLayout kTextures[] = {PixelLayout::R5G6B5, PixelLayout::A8R8G8B8, PixelLayout::X1R5G5B5};
+const PixelLayout kTextures[] = {PixelLayout::R5G6B5, PixelLayout::A8R8G8B8, PixelLayout::X1R5G5B5,
+                                 PixelLayout::X8R8G8B8};
 
 // A rotated quad of the kind, its corners in strip order.
 void MakeQuad(const DrawKind& kind, int width, int height, std::mt19937& random, RasterVertex v[4]) {
@@ -106,7 +107,7 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
             const PixelLayout targetLayout = kTargets[n % 4];
             const auto blend = kBlends[(n / 4) % 4];
             const bool dither = (n / 16) % 2 != 0;
-            const PixelLayout textureLayout = kTextures[(n / 2) % 3];
+            const PixelLayout textureLayout = kTextures[(n + n / 4) % 4];
             const Surface screen = RandomSurface(kWidth, kHeight, targetLayout, random);
             // Textures from 1 texel wide or high (which the vector filter leaves to the general
             // one) to 64, of random texels.
@@ -118,7 +119,7 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
             const bool keyed = n % 7 == 1;
             texture.hasColorKey = keyed;
             texture.colorKeyLow = 0;
-            texture.colorKeyHigh = textureLayout == PixelLayout::A8R8G8B8 ? 0x7FFFFFFF : 0x3FFF;
+            texture.colorKeyHigh = d3d_raster::IsSixteenBit(textureLayout) ? 0x3FFF : 0x7FFFFFFF;
             RasterState state = EngineState(kWidth, kHeight);
             state.cullMode = d3d_raster::CullMode::None;
             state.alphaTestEnable = n % 7 == 4;
