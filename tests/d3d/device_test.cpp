@@ -321,7 +321,8 @@ TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
             if (n % 40 == 17) {  // now and then a clear of two rectangles, drawn over afterwards
                 const LONG k = static_cast<LONG>(n);
                 D3DRECT rects[2] = {{k % 50, k % 20, 70, 40 + k % 20}, {-5, 30 + k % 25, 30 + k % 40, 90}};
-                EXPECT_EQ(device->Clear(2, rects, D3DCLEAR_TARGET, 0xFF000000u | static_cast<DWORD>(k * 0x10305), 0, 0),
+                EXPECT_EQ(device->Clear(2, rects, D3DCLEAR_TARGET,
+                                        0xFF000000u | static_cast<DWORD>(k * 0x10305), 0, 0),
                           D3D_OK);
             }
             if (!asList) {
