@@ -1,7 +1,8 @@
 // DirectDraw Blt speed at 800 x 600 in 5-6-5: a plain copy, a colour-keyed copy, a 2x stretch
 // and a colour fill, in megapixels written per second, beside memcpy of the same bytes. Then the
-// stretch kernels alone at 16, 24 and 32 bits, bilinear, keyed and plain nearest, up and down, and
-// the two stretches of a screen blur.
+// stretch kernels alone at 16, 24 and 32 bits, bilinear, keyed and plain nearest, up and down,
+// with the best loops the processor has and with AVX2 at most, and the two stretches of a screen
+// blur, alone and through Blt.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -35,7 +36,7 @@ class Screen {
         directDraw->Release();
     }
 
-    IDirectDrawSurface7* Surface(int width, int height) {
+    IDirectDrawSurface7* Surface(int width, int height, int bits = 16) {
         DDSURFACEDESC2 desc;
         std::memset(&desc, 0, sizeof(desc));
         desc.dwSize = sizeof(desc);
@@ -45,10 +46,10 @@ class Screen {
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
         desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
         desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-        desc.ddpfPixelFormat.dwRGBBitCount = 16;
-        desc.ddpfPixelFormat.dwRBitMask = 0xF800;
-        desc.ddpfPixelFormat.dwGBitMask = 0x07E0;
-        desc.ddpfPixelFormat.dwBBitMask = 0x001F;
+        desc.ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(bits);
+        desc.ddpfPixelFormat.dwRBitMask = bits == 16 ? 0xF800 : 0xFF0000;
+        desc.ddpfPixelFormat.dwGBitMask = bits == 16 ? 0x07E0 : 0x00FF00;
+        desc.ddpfPixelFormat.dwBBitMask = bits == 16 ? 0x001F : 0x0000FF;
         IDirectDrawSurface7* surface = nullptr;
         directDraw->CreateSurface(&desc, &surface, nullptr);
         surfaces.push_back(surface);
@@ -170,7 +171,9 @@ ddraw_internal::PixelFormat FormatOf(int bits, Filter filter) {
 }
 
 // Stretches a picture onto 800 x 600, magnified to `percent` per cent in each direction.
-void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter) {
+void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter,
+                   ddraw_internal::BlitLoops loops) {
+    ddraw_internal::ChooseBlitLoops(loops);
     const ddraw_internal::PixelFormat format = FormatOf(bits, filter);
     const int bytes = format.bytesPerPixel;
     Buffer source(Width * 100 / percent, Height * 100 / percent, bytes);
@@ -184,6 +187,7 @@ void StretchKernel(benchmark::State& state, int bits, int percent, Filter filter
                                    dest.Whole(), key);
         benchmark::ClobberMemory();
     }
+    ddraw_internal::ChooseBlitLoops(ddraw_internal::BlitLoops::Best);
     state.counters["pixels"] =
         benchmark::Counter(Width * Height, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -233,7 +237,11 @@ const bool stretchKernelsRegistered = [] {
             for (int percent : {50, 137, 200}) {
                 const std::string label = std::string("Stretch/") + name + "/" + std::to_string(bits) +
                                           "bit/" + std::to_string(percent) + "%";
-                benchmark::RegisterBenchmark(label.c_str(), StretchKernel, bits, percent, filter);
+                benchmark::RegisterBenchmark(label.c_str(), StretchKernel, bits, percent, filter,
+                                             ddraw_internal::BlitLoops::Best);
+                // What processors without AVX-512 get.
+                benchmark::RegisterBenchmark((label + "/avx2").c_str(), StretchKernel, bits, percent, filter,
+                                             ddraw_internal::BlitLoops::Avx2);
             }
         }
     }
@@ -241,6 +249,33 @@ const bool stretchKernelsRegistered = [] {
         benchmark::RegisterBenchmark(("Blur/" + std::to_string(bits) + "bit").c_str(), BlurKernel, bits);
         benchmark::RegisterBenchmark(("StartupStretch/" + std::to_string(bits) + "bit").c_str(),
                                      StartupStretchKernel, bits);
+    }
+    return true;
+}();
+
+// The engine's screen blur as it calls Blt (amount 0.51, as the start-up's speed test blurs): an
+// 800 x 600 surface shrunk into the middle 0.24 of each side and stretched back, each through a
+// copy of the overlapping source.
+void BltBlur(benchmark::State& state, int bits) {
+    Screen screen;
+    IDirectDrawSurface7* surface = screen.Surface(Width, Height, bits);
+    RECT full{0, 0, Width, Height};
+    RECT small{303, 227, 496, 372};  // as the engine works it out for amount 0.51
+    for (auto _ : state) {
+        if (surface->Blt(&small, surface, &full, DDBLT_WAIT, nullptr) != DD_OK ||
+            surface->Blt(&full, surface, &small, DDBLT_WAIT, nullptr) != DD_OK) {
+            state.SkipWithError("Blt failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] =
+        benchmark::Counter(Width * Height, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const bool bltBlursRegistered = [] {
+    for (int bits : {16, 24, 32}) {
+        benchmark::RegisterBenchmark(("BltBlur/" + std::to_string(bits) + "bit").c_str(), BltBlur, bits);
     }
     return true;
 }();

@@ -154,11 +154,9 @@ void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::Bl
         for (const Placement& p : placements) {
             RotatedQuad(p, 32, 0xC0FFD0A0, v);
             if (queued) {
-                queue.Add(v[0], v[1], v[2], false);
-                queue.Add(v[1], v[2], v[3], true);
+                queue.AddQuad(v, d3d_raster::QuadOrder::Strip);
             } else {
-                rasterizer.DrawTriangle(v[0], v[1], v[2]);
-                rasterizer.DrawTriangle(v[1], v[2], v[3], true);
+                rasterizer.DrawQuad(v, d3d_raster::QuadOrder::Strip);
             }
         }
         queue.Flush();
@@ -198,8 +196,8 @@ void BM_FullScreenFills(benchmark::State& state) {
                 tr{kWidth - 0.5f, -0.5f, 0, 1, color, 0, 0, 0},
                 bl{-0.5f, kHeight - 0.5f, 0, 1, color, 0, 0, 0},
                 br{kWidth - 0.5f, kHeight - 0.5f, 0, 1, color, 0, 0, 0};
-            rasterizer.DrawTriangle(tl, tr, bl);
-            rasterizer.DrawTriangle(tr, bl, br, true);
+            const d3d_raster::RasterVertex quad[4] = {tl, tr, bl, br};
+            rasterizer.DrawQuad(quad, d3d_raster::QuadOrder::Strip);
         }
         benchmark::DoNotOptimize(screen.bytes.data());
     });
@@ -231,8 +229,7 @@ void BM_DepthTestedQuads(benchmark::State& state) {
             Placement p = placements[i];
             p.angle = 0;
             RotatedQuad(p, 64, 0xFFFFFFFF, v);
-            rasterizer.DrawTriangle(v[0], v[1], v[2]);
-            rasterizer.DrawTriangle(v[1], v[2], v[3], true);
+            rasterizer.DrawQuad(v, d3d_raster::QuadOrder::Strip);
         }
         benchmark::DoNotOptimize(screen.bytes.data());
     });

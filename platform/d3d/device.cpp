@@ -534,6 +534,15 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* v
             rasterizer_.DrawTriangle(a, b, c, flipWinding);
         }
     };
+    // Consecutive triangles of a strip or fan share an edge: they go in pairs, which the
+    // rasteriser draws together (the engine's quads are strips of four vertices).
+    const auto drawQuad = [&](const d3d_raster::RasterVertex* quad, d3d_raster::QuadOrder order) {
+        if (queued) {
+            queue_.AddQuad(quad, order);
+        } else {
+            rasterizer_.DrawQuad(quad, order);
+        }
+    };
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     const auto vertex = [&](DWORD i) {
         return ReadVertex(bytes + static_cast<size_t>(i) * layout.stride, layout);
@@ -544,20 +553,25 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* v
         }
     } else if (type == D3DPT_TRIANGLESTRIP) {
         // Every other triangle of a strip runs the other way round; culling sees it turned back.
-        d3d_raster::RasterVertex a = vertex(0), b = vertex(1);
-        for (DWORD i = 2; i < count; ++i) {
-            const d3d_raster::RasterVertex c = vertex(i);
-            draw(a, b, c, (i & 1) != 0);
-            a = b;
-            b = c;
+        // Triangles i and i + 1 (i even) are the quad of vertices i .. i + 3.
+        DWORD i = 0;
+        for (; i + 4 <= count; i += 2) {
+            const d3d_raster::RasterVertex quad[4] = {vertex(i), vertex(i + 1), vertex(i + 2), vertex(i + 3)};
+            drawQuad(quad, d3d_raster::QuadOrder::Strip);
+        }
+        if (i + 3 <= count) {
+            draw(vertex(i), vertex(i + 1), vertex(i + 2), false);
         }
     } else {
+        // Triangles k and k + 1 of a fan are the quad of its centre and vertices k .. k + 2.
         const d3d_raster::RasterVertex centre = vertex(0);
-        d3d_raster::RasterVertex previous = vertex(1);
-        for (DWORD i = 2; i < count; ++i) {
-            const d3d_raster::RasterVertex next = vertex(i);
-            draw(centre, previous, next, false);
-            previous = next;
+        DWORD k = 1;
+        for (; k + 3 <= count; k += 2) {
+            const d3d_raster::RasterVertex quad[4] = {centre, vertex(k), vertex(k + 1), vertex(k + 2)};
+            drawQuad(quad, d3d_raster::QuadOrder::Fan);
+        }
+        if (k + 2 <= count) {
+            draw(centre, vertex(k), vertex(k + 1), false);
         }
     }
     return D3D_OK;

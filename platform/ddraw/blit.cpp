@@ -1,7 +1,8 @@
 // Blit kernels. Stretching works in 16.16 fixed point with pixel centres at i + 0.5 on both
 // sides; bilinear filtering spreads the channels of a pixel apart in one integer so that all of
 // them are weighted with one multiplication each, and blends each source row pair once per
-// destination row.
+// destination row. The stretches' inner loops run as AVX-512 or AVX2 loops where the processor
+// has them (blit_avx512, blit_avx2), with the same integer arithmetic and so the same pixels.
 #include "platform/ddraw/blit.h"
 
 #include <algorithm>
@@ -242,14 +243,8 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
     const bool fast = ChosenLoops() != BlitLoops::Plain;
     thread_local blit_avx512::NearestPlan plan;
     const bool permuting = UseAvx512() && blit_avx512::PlanNearest(bytes, columns.data(), span.columns, plan);
-    // The gathering loop reads four bytes a pixel: it takes the columns with that many in the row.
-    const int lastWholeWord = across.sourceEnd * bytes - 4;
-    const int vectorColumns =
-        keyed && !permuting && UseAvx2()
-            ? static_cast<int>(std::partition_point(columns.begin(), columns.end(),
-                                                    [&](int offset) { return offset <= lastWholeWord; }) -
-                               columns.begin())
-            : 0;
+    const bool avx2 = !permuting && UseAvx2();
+    const int rowEnd = across.sourceEnd * bytes;  // the bytes of a source row the loops may read
     const size_t rowBytes = static_cast<size_t>(span.columns) * bytes;
     int previousSourceRow = -1;
     for (int row = 0; row < span.rows; ++row) {
@@ -266,8 +261,8 @@ void StretchNearestOf(Pixels target, ConstPixels source, const BlitMapping& mapp
             blit_avx512::NearestRow(plan, keyed, key, from, to);
             continue;
         }
-        int x = vectorColumns > 0
-                    ? blit_avx2::KeyedNearestRow(bytes, key, from, columns.data(), vectorColumns, to)
+        int x = avx2
+                    ? blit_avx2::NearestRow(bytes, keyed, key, from, columns.data(), span.columns, rowEnd, to)
                     : 0;
         for (; x < span.columns; ++x) {
             const uint32_t p = LoadPixel(from + columns[x], bytes);

@@ -1,7 +1,8 @@
 // The stretches' inner loops for AVX2. Bilinear: eight pixels a step, texel pairs picked from a
 // window of the row of vertical blends by a permute where the step lets them (gathered by index
-// where it does not), every channel weighted with the portable loops' integer formula. Keyed
-// nearest: eight pixels gathered a step, keyed ones left out by a compare and a masked store.
+// where it does not), every channel weighted with the portable loops' integer formula. Nearest:
+// eight pixels a step, permuted from windows of the source row or (keyed) gathered, keyed ones
+// left out by a compare and a masked store.
 #include "platform/ddraw/blit_avx2.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -48,38 +49,97 @@ __m256i Pack24(__m256i p) {
                                        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
 }
 
-// Gathers measure slower than the plain loop's loads and stores on their own; with a key, the
-// compare and masked store in place of a load, select and store per pixel win.
-template <int bytes>
-int KeyedNearestRowOf(uint32_t key, const uint8_t* from, const int* offsets, int count, uint8_t* to) {
-    const int* base = reinterpret_cast<const int*>(from);
-    int x = 0;
-    for (; x + 8 <= count; x += 8) {
-        const __m256i p = _mm256_i32gather_epi32(
-            base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + x)), 1);
-        uint8_t* out = to + x * bytes;
-        if constexpr (bytes == 4) {
-            const __m256i keyed = _mm256_cmpeq_epi32(p, _mm256_set1_epi32(static_cast<int>(key)));
+// Eight pixels, one in the low bytes of each 32-bit lane, to `out`, less those equal to `key`
+// when keyed: a compare and a masked store or blend in place of a select per pixel.
+template <int bytes, bool keyed>
+void StoreNearest(uint8_t* out, __m256i p, uint32_t key) {
+    if constexpr (bytes == 4) {
+        if constexpr (keyed) {
+            const __m256i keyedPixels = _mm256_cmpeq_epi32(p, _mm256_set1_epi32(static_cast<int>(key)));
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out),
-                                   _mm256_xor_si256(keyed, _mm256_set1_epi32(-1)), p);
-        } else if constexpr (bytes == 2) {
-            const __m256i low = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFF));
-            const __m128i words =
-                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(low, low), 0x08));
-            const __m128i keyed = _mm_cmpeq_epi16(words, _mm_set1_epi16(static_cast<short>(key)));
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(words, old, keyed));
+                                   _mm256_xor_si256(keyedPixels, _mm256_set1_epi32(-1)), p);
         } else {
-            const __m256i pixels = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
-            const __m256i keyed =
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), p);
+        }
+    } else if constexpr (bytes == 2) {
+        const __m256i low = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFF));
+        __m128i words = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(low, low), 0x08));
+        if constexpr (keyed) {
+            const __m128i keyedPixels = _mm_cmpeq_epi16(words, _mm_set1_epi16(static_cast<short>(key)));
+            words =
+                _mm_blendv_epi8(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(out)), keyedPixels);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+    } else {
+        const __m256i pixels = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
+        __m256i packed = Pack24(pixels);
+        if constexpr (keyed) {
+            const __m256i keyedPixels =
                 Pack24(_mm256_cmpeq_epi32(pixels, _mm256_set1_epi32(static_cast<int>(key))));
             const __m256i old = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))),
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + 16)), 1);
-            const __m256i packed = _mm256_blendv_epi8(Pack24(pixels), old, keyed);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+            packed = _mm256_blendv_epi8(packed, old, keyedPixels);
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    }
+}
+
+// Eight 2- or 4-byte pixels from `p` into 32-bit lanes.
+template <int bytes>
+__m256i LoadWindow(const uint8_t* p) {
+    if constexpr (bytes == 2) {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    } else {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+}
+
+// The eight pixels at byte offsets `offsets` (rising) from one or two eight-pixel windows of the
+// row by a permute, where they lie within 16 pixels of each other and the windows end by `end`.
+template <int bytes>
+bool PickByWindows(const uint8_t* from, const int* offsets, int end, __m256i& p) {
+    const int start = offsets[0];
+    const int reach = offsets[7] - start;
+    const int windowPixels = reach < 8 * bytes ? 8 : 16;
+    if (reach >= 16 * bytes || start + windowPixels * bytes > end) {
+        return false;
+    }
+    const __m256i relative = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets)),
+                                              _mm256_set1_epi32(start));
+    const __m256i index = bytes == 2 ? _mm256_srli_epi32(relative, 1) : _mm256_srli_epi32(relative, 2);
+    p = _mm256_permutevar8x32_epi32(LoadWindow<bytes>(from + start), index);
+    if (windowPixels == 16) {
+        // The permute looks at the low three bits: the same indexes pick from the second window.
+        const __m256i high = _mm256_permutevar8x32_epi32(LoadWindow<bytes>(from + start + 8 * bytes), index);
+        p = _mm256_blendv_epi8(p, high, _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+    }
+    return true;
+}
+
+// Gathers measure slower than the plain loop's loads and stores on their own, so only keyed rows
+// fall back on them where the windows do not reach; unkeyed ones leave the rest to the caller.
+template <int bytes, bool keyed>
+int NearestRowOf(uint32_t key, const uint8_t* from, const int* offsets, int count, int end, uint8_t* to) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i p;
+        if constexpr (bytes == 3) {
+            // Three-byte pixels do not permute as lanes: gathered, each read as four bytes.
+            if (!keyed || offsets[x + 7] + 4 > end) {
+                break;
+            }
+            p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(from),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + x)), 1);
+        } else if (!PickByWindows<bytes>(from, offsets + x, end, p)) {
+            if (!keyed || offsets[x + 7] + 4 > end) {
+                break;
+            }
+            p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(from),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + x)), 1);
+        }
+        StoreNearest<bytes, keyed>(to + x * bytes, p, key);
     }
     return x;
 }
@@ -252,15 +312,18 @@ int BlendColumns24(const uint32_t* line, const int* firsts, const int* seconds, 
     return BlendColumnsOf<3>(line, firsts, seconds, weights, count, to);
 }
 
-int KeyedNearestRow(int bytes, uint32_t key, const uint8_t* from, const int* offsets, int count,
-                    uint8_t* to) {
+int NearestRow(int bytes, bool keyed, uint32_t key, const uint8_t* from, const int* offsets, int count,
+               int end, uint8_t* to) {
     switch (bytes) {
         case 2:
-            return KeyedNearestRowOf<2>(key, from, offsets, count, to);
+            return keyed ? NearestRowOf<2, true>(key, from, offsets, count, end, to)
+                         : NearestRowOf<2, false>(key, from, offsets, count, end, to);
         case 3:
-            return KeyedNearestRowOf<3>(key, from, offsets, count, to);
+            return keyed ? NearestRowOf<3, true>(key, from, offsets, count, end, to)
+                         : NearestRowOf<3, false>(key, from, offsets, count, end, to);
         default:
-            return KeyedNearestRowOf<4>(key, from, offsets, count, to);
+            return keyed ? NearestRowOf<4, true>(key, from, offsets, count, end, to)
+                         : NearestRowOf<4, false>(key, from, offsets, count, end, to);
     }
 }
 
@@ -297,7 +360,7 @@ int BlendRows24(const uint8_t*, const uint8_t*, unsigned, int, uint32_t*) {
 int BlendColumns24(const uint32_t*, const int*, const int*, const unsigned*, int, uint8_t*) {
     return 0;
 }
-int KeyedNearestRow(int, uint32_t, const uint8_t*, const int*, int, uint8_t*) {
+int NearestRow(int, bool, uint32_t, const uint8_t*, const int*, int, int, uint8_t*) {
     return 0;
 }
 }  // namespace ddraw_internal::blit_avx2

@@ -27,10 +27,10 @@ int BlendRows24(const uint8_t* upper, const uint8_t* lower, unsigned weight, int
 int BlendColumns24(const uint32_t* line, const int* firsts, const int* seconds, const unsigned* weights,
                    int count, uint8_t* to);
 
-// Keyed nearest stretch of one row of 2-, 3- or 4-byte pixels: the pixel at byte offset
-// offsets[x] of `from` goes to pixel x of `to` unless it equals `key` (which fits the pixel size).
-// Every offset is read as four bytes: the caller passes only offsets with four bytes of the row
-// from there on.
-int KeyedNearestRow(int bytes, uint32_t key, const uint8_t* from, const int* offsets, int count, uint8_t* to);
+// Nearest stretch of one row of 2-, 3- or 4-byte pixels: the pixel at byte offset offsets[x]
+// (rising) of `from` goes to pixel x of `to`, or is left out when keyed and equal to `key` (which
+// fits the pixel size). Reads no byte of `from` at `end` or past it.
+int NearestRow(int bytes, bool keyed, uint32_t key, const uint8_t* from, const int* offsets, int count,
+               int end, uint8_t* to);
 
 }  // namespace ddraw_internal::blit_avx2

@@ -15,7 +15,7 @@ int StepPixels(int bytes) {
     return 64 / bytes;
 }
 
-uint64_t LowBits(int count) {
+constexpr uint64_t LowBits(int count) {
     return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
 }
 
@@ -108,29 +108,38 @@ void NearestRowOf(const NearestPlan& plan, uint32_t key, const uint8_t* from, ui
         }
         keyPattern = _mm512_load_si512(pattern);
     }
+    // The plan read through locals: the stores could alias its vectors' storage otherwise.
     const int steps = static_cast<int>(plan.starts.size());
+    const int* starts = plan.starts.data();
+    const uint64_t* lowMasks = plan.lowMasks.data();
+    const uint64_t* highMasks = plan.highMasks.data();
+    const uint8_t* permutations = plan.permutations.data();
+    // Which units (pixels, or bytes at three bytes a pixel) a step writes: all, or the last step's.
+    constexpr int units = bytes == 3 ? 63 : step;
+    const int lastPixels = plan.count - (steps - 1) * step;
+    const uint64_t lastUnits = LowBits(bytes == 3 ? 3 * lastPixels : lastPixels);
     for (int s = 0; s < steps; ++s) {
-        const uint8_t* window = from + plan.starts[s];
-        const __m512i low = _mm512_maskz_loadu_epi8(plan.lowMasks[s], window);
-        const __m512i high = _mm512_maskz_loadu_epi8(plan.highMasks[s], window + 64);
-        const __m512i permutation = _mm512_loadu_si512(&plan.permutations[static_cast<size_t>(s) * 64]);
+        const uint8_t* window = from + starts[s];
+        const __m512i low = _mm512_maskz_loadu_epi8(lowMasks[s], window);
+        const __m512i high = _mm512_maskz_loadu_epi8(highMasks[s], window + 64);
+        const __m512i permutation = _mm512_loadu_si512(permutations + static_cast<size_t>(s) * 64);
         const __m512i pixels = _mm512_permutex2var_epi8(low, permutation, high);
-        const int count = std::min(step, plan.count - s * step);
+        const uint64_t wanted = s + 1 < steps ? LowBits(units) : lastUnits;
         uint8_t* out = to + s * step * bytes;
         if constexpr (bytes == 2) {
-            __mmask32 drawn = static_cast<__mmask32>(LowBits(count));
+            __mmask32 drawn = static_cast<__mmask32>(wanted);
             if constexpr (keyed) {
                 drawn &= ~_mm512_cmpeq_epi16_mask(pixels, keyPattern);
             }
             _mm512_mask_storeu_epi16(out, drawn, pixels);
         } else if constexpr (bytes == 4) {
-            __mmask16 drawn = static_cast<__mmask16>(LowBits(count));
+            __mmask16 drawn = static_cast<__mmask16>(wanted);
             if constexpr (keyed) {
                 drawn &= ~_mm512_cmpeq_epi32_mask(pixels, keyPattern);
             }
             _mm512_mask_storeu_epi32(out, drawn, pixels);
         } else {
-            uint64_t drawn = LowBits(3 * count);
+            uint64_t drawn = wanted;
             if constexpr (keyed) {
                 drawn = DrawnBytes24(pixels, keyPattern, drawn);
             }

@@ -11,7 +11,4 @@ namespace dmusic_internal {
 HRESULT CreatePerformance(REFIID riid, void** object);
 HRESULT CreateLoader(REFIID riid, void** object);
 
-// The SoundFonts tried in turn by the performance's synthesiser.
-const char* const* SoundFontCandidates();
-
 }  // namespace dmusic_internal

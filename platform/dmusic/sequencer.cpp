@@ -2,7 +2,6 @@
 // renders FluidSynth block by block into the mixer.
 #include "platform/dmusic/sequencer.h"
 
-#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -19,18 +18,6 @@ constexpr int PitchCentre = 8192;
 constexpr int PitchMax = 16383;
 constexpr int AllNotesOff = 123;
 constexpr int SustainPedal = 64;
-// FluidSynth's output level: loud enough for a General MIDI piece, with headroom for busy ones.
-constexpr double SynthesizerGain = 0.4;
-
-void QuietFluidSynthLogs() {
-    static const bool done = [] {
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-        return true;
-    }();
-    (void)done;
-}
 
 double ShapeAt(int shape, double t) {
     switch (shape) {
@@ -47,48 +34,17 @@ double ShapeAt(int shape, double t) {
     }
 }
 
-// FluidSynth may be built with OpenMP, which loads a SoundFont's samples on a team of one thread per
-// core that then spin-waits for more work: more processor time than a small SoundFont takes to load
-// on one thread. While it lives, this thread's OpenMP regions run on one thread.
-class SingleThreadedOpenMp {
-  public:
-    SingleThreadedOpenMp()
-        : setThreads(reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))),
-          getThreads(reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"))) {
-        if (setThreads != nullptr && getThreads != nullptr) {
-            previous = getThreads();
-            setThreads(1);
-        }
-    }
-    ~SingleThreadedOpenMp() {
-        if (setThreads != nullptr && getThreads != nullptr) {
-            setThreads(previous);
-        }
-    }
-    SingleThreadedOpenMp(const SingleThreadedOpenMp&) = delete;
-    SingleThreadedOpenMp& operator=(const SingleThreadedOpenMp&) = delete;
-
-  private:
-    using SetThreads = void (*)(int);
-    using GetThreads = int (*)();
-    SetThreads setThreads;
-    GetThreads getThreads;
-    int previous = 1;
-};
-
 }  // namespace
 
-const char* const* SoundFontCandidates() {
-    static const char* const candidates[] = {
+std::vector<std::string> Sequencer::DefaultSoundFonts() {
+    return {
         "/usr/share/sounds/sf2/TimGM6mb.sf2",
         "/usr/share/sounds/sf2/default-GM.sf2",
         "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        nullptr,
     };
-    return candidates;
 }
 
-Sequencer::Sequencer() {
+Sequencer::Sequencer(std::vector<std::string> fonts) : soundFonts(std::move(fonts)) {
     for (auto& channel : controllers) {
         channel[7] = 100;   // channel volume
         channel[10] = 64;   // pan
@@ -98,6 +54,7 @@ Sequencer::Sequencer() {
 }
 
 Sequencer::~Sequencer() {
+    load.reset();
     if (synth != nullptr) {
         delete_fluid_synth(synth);
     }
@@ -107,40 +64,65 @@ Sequencer::~Sequencer() {
 }
 
 bool Sequencer::OpenSynthesizer(std::string* error) {
-    QuietFluidSynthLogs();
     std::lock_guard lock(mutex);
-    if (synth != nullptr) {
+    if (synth != nullptr || load != nullptr) {
         return true;
     }
-    settings = new_fluid_settings();
-    if (settings == nullptr) {
-        *error = "FluidSynth settings could not be made";
+    std::vector<std::string> loadable;
+    std::copy_if(soundFonts.begin(), soundFonts.end(), std::back_inserter(loadable), LooksLikeSoundFont);
+    if (loadable.empty()) {
+        *error = "no General MIDI SoundFont could be loaded";
         return false;
     }
-    fluid_settings_setnum(settings, "synth.sample-rate", dsound_internal::OutputRate);
-    fluid_settings_setnum(settings, "synth.gain", SynthesizerGain);
-    fluid_settings_setint(settings, "synth.threadsafe-api", 0);  // this sequencer's mutex guards it
-    // One rendering thread: the mixer pulls small blocks, too small to share out.
-    fluid_settings_setint(settings, "synth.cpu-cores", 1);
-    synth = new_fluid_synth(settings);
-    if (synth == nullptr) {
-        *error = "FluidSynth could not start";
-        return false;
+    load = std::make_unique<SynthesizerLoad>(std::move(loadable));
+    return true;
+}
+
+// Waits for the load and sends the synthesiser what was kept for it. A load that failed (every
+// SoundFont damaged inside) leaves the sequencer without one, as if the port had none.
+void Sequencer::AdoptSynthesizer() {
+    if (load == nullptr) {
+        return;
     }
-    const SingleThreadedOpenMp singleThreaded;
-    for (const char* const* path = SoundFontCandidates(); *path != nullptr; ++path) {
-        if (fluid_synth_sfload(synth, *path, 1) != FLUID_FAILED) {
-            return true;
+    load->Take(settings, synth, nullptr);
+    load.reset();
+    if (synth != nullptr) {
+        for (const DeferredCall& call : deferred) {
+            SendDeferred(call);
         }
     }
-    delete_fluid_synth(synth);
-    synth = nullptr;
-    *error = "no General MIDI SoundFont could be loaded";
-    return false;
+    deferred.clear();
+    deferred.shrink_to_fit();
+    deferredFrames = 0;
+}
+
+void Sequencer::SendDeferred(const DeferredCall& call) {
+    switch (call.kind) {
+        case DeferredCall::Kind::Controller:
+            fluid_synth_cc(synth, call.channel, call.controller, call.value);
+            break;
+        case DeferredCall::Kind::PitchBend:
+            fluid_synth_pitch_bend(synth, call.channel, call.value);
+            break;
+        case DeferredCall::Kind::Render:
+            RenderUnheard(call.value);
+            break;
+    }
+}
+
+// A block rendered while no segment played: the synthesiser's reverb and chorus move on as they
+// did, and the block (its reverb's own noise, far below the smallest 16-bit step) is not heard.
+void Sequencer::RenderUnheard(int frames) {
+    if (synthesizerQuiet) {
+        return;  // idle, as RenderBlock leaves it while no segment plays
+    }
+    fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
+    synthesizerQuiet = fluid_synth_get_active_voice_count(synth) == 0 && BelowNoiseFloor(frames);
 }
 
 bool Sequencer::HasSynthesizer() {
     std::lock_guard lock(mutex);
+    AdoptSynthesizer();
     return synth != nullptr;
 }
 
@@ -226,8 +208,15 @@ double Sequencer::TicksPerFrame() const {
 void Sequencer::SetController(int channel, int controller, int value) {
     value = std::clamp(value, 0, 127);
     controllers[channel][controller] = value;
+    SendController(channel, controller, value);
+}
+
+void Sequencer::SendController(int channel, int controller, int value) {
     if (synth != nullptr) {
         fluid_synth_cc(synth, channel, controller, value);
+    } else if (load != nullptr) {
+        deferred.push_back({DeferredCall::Kind::Controller, static_cast<uint8_t>(channel),
+                            static_cast<uint8_t>(controller), value});
     }
 }
 
@@ -236,6 +225,8 @@ void Sequencer::SetPitchBend(int channel, int value) {
     pitchBend[channel] = value;
     if (synth != nullptr) {
         fluid_synth_pitch_bend(synth, channel, value);
+    } else if (load != nullptr) {
+        deferred.push_back({DeferredCall::Kind::PitchBend, static_cast<uint8_t>(channel), 0, value});
     }
 }
 
@@ -321,11 +312,9 @@ void Sequencer::DispatchDue() {
 void Sequencer::EndSegment() {
     playing = false;
     stopAt.reset();
-    if (synth != nullptr) {
-        for (int channel = 0; channel < Channels; ++channel) {
-            fluid_synth_cc(synth, channel, SustainPedal, 0);
-            fluid_synth_cc(synth, channel, AllNotesOff, 0);
-        }
+    for (int channel = 0; channel < Channels; ++channel) {
+        SendController(channel, SustainPedal, 0);
+        SendController(channel, AllNotesOff, 0);
     }
 }
 
@@ -359,9 +348,16 @@ void Sequencer::Advance(int frames) {
 void Sequencer::RenderBlock(float* stereo, int frames) {
     ApplyCurves();
     if (playing) {
+        AdoptSynthesizer();  // a segment's notes need the SoundFont
         DispatchDue();
     }
-    if (synth != nullptr && !SynthesizerIsIdle()) {
+    if (load != nullptr) {
+        deferred.push_back({DeferredCall::Kind::Render, 0, 0, frames});
+        deferredFrames += frames;
+        if (deferredFrames >= LongestSynthesizerDeferral) {
+            AdoptSynthesizer();
+        }
+    } else if (synth != nullptr && !SynthesizerIsIdle()) {
         fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
         const float gain = masterGain * 32768.0f;
         if (gain != 0.0f) {

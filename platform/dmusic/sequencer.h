@@ -4,6 +4,12 @@
 // Music time advances with the audio the mixer pulls, at the song's tempo times the master tempo,
 // so a run is exact to the sample under the headless host. Curves (controller and pitch-bend ramps)
 // run in reference time, blocks of BlockFrames apart.
+//
+// The synthesiser loads on a thread of its own (SynthesizerLoad) and is waited for where it is first
+// needed: a segment playing, the port asked about, or ten seconds of audio pulled. Until then what would
+// have been sent to it (controller changes, blocks rendered while no segment played) is kept and sent
+// once it is there, so that it stands exactly where it would have stood, and every sample after
+// matches a synthesiser loaded at once.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +20,18 @@
 #include <vector>
 
 #include "platform/dmusic/midi_file.h"
+#include "platform/dmusic/synthesizer_load.h"
 #include "platform/dsound/mixer.h"
-
-typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace dmusic_internal {
 
 inline constexpr int BlockFrames = 64;
 inline constexpr uint32_t RepeatForever = 0xFFFFFFFF;
+// The audio pulled while the synthesiser loads after which it is waited for: well past a game's
+// loading screen (whose waits pull a second and a half), so a game that plays no music at its start
+// does not wait for the SoundFont before its first frame. What is kept meanwhile stays small: ten
+// seconds are some 7,000 blocks of 8 bytes.
+inline constexpr int64_t LongestSynthesizerDeferral = 10 * dsound_internal::OutputRate;
 
 struct CurveRequest {
     enum class Target { Controller, PitchBend };
@@ -39,11 +48,16 @@ struct CurveRequest {
 
 class Sequencer final : public dsound_internal::Stream {
   public:
-    Sequencer();
+    // `soundFonts`: the General MIDI SoundFonts its synthesiser tries in turn.
+    explicit Sequencer(std::vector<std::string> soundFonts = DefaultSoundFonts());
     ~Sequencer() override;
 
-    // Loads the General MIDI SoundFont into a new synthesiser; false (and why) when none loads.
+    static std::vector<std::string> DefaultSoundFonts();
+
+    // Starts loading the first SoundFont that loads into a new synthesiser; false (and why) when no
+    // file of the list is a SoundFont.
     bool OpenSynthesizer(std::string* error);
+    // Whether the synthesiser is there, waiting for its load to end.
     bool HasSynthesizer();
 
     // Starts `song` as the one primary segment, replacing what played; `id` names this playing.
@@ -76,6 +90,18 @@ class Sequencer final : public dsound_internal::Stream {
         int64_t durationFrames;
     };
 
+    // A call the synthesiser is sent once it is there.
+    struct DeferredCall {
+        enum class Kind : uint8_t { Controller, PitchBend, Render };
+        Kind kind;
+        uint8_t channel;
+        uint8_t controller;
+        int value;  // the controller's or pitch bend's value, or the frames rendered
+    };
+
+    void AdoptSynthesizer();
+    void SendDeferred(const DeferredCall& call);
+    void RenderUnheard(int frames);
     void RenderBlock(float* stereo, int frames);
     bool SynthesizerIsIdle() const;
     bool BelowNoiseFloor(int frames) const;
@@ -85,10 +111,15 @@ class Sequencer final : public dsound_internal::Stream {
     void Advance(int frames);
     void EndSegment();
     void SetController(int channel, int controller, int value);
+    void SendController(int channel, int controller, int value);  // to the synthesiser only
     void SetPitchBend(int channel, int value);
     double TicksPerFrame() const;
 
     std::mutex mutex;
+    std::vector<std::string> soundFonts;
+    std::unique_ptr<SynthesizerLoad> load;  // while the synthesiser loads
+    std::vector<DeferredCall> deferred;     // sent to it once it is there
+    int64_t deferredFrames = 0;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
 

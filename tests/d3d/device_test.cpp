@@ -2,8 +2,11 @@
 // loss and the blend quirks, on surfaces and a host of the test's own.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,6 +268,92 @@ TEST_F(DeviceTest, DrawsTheEnginesQuadsInsideAScene) {
     EXPECT_EQ(back.pixels.Raw(14, 14), 0x07E0u);
     EXPECT_EQ(device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
     device->Release();
+}
+
+// Strips and fans of 3 to 8 vertices drawn by a device on several threads in bands of odd
+// heights (their triangles paired, each pair drawn one span a row where it meets) must give the
+// bits of the same triangles sent one by one as a list to a device on one thread.
+TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    FakeSurface image(16, 16, PixelLayout::A8R8G8B8);
+    const Surface texels = RandomSurface(16, 16, PixelLayout::A8R8G8B8, random);
+    std::copy(texels.bytes.begin(), texels.bytes.end(), image.pixels.bytes.begin());
+    const Surface screen = RandomSurface(97, 61, PixelLayout::R5G6B5, random);
+    struct Primitive {
+        D3DPRIMITIVETYPE type;
+        std::vector<EngineVertex> vertices;
+    };
+    std::vector<Primitive> primitives;
+    for (int n = 0; n < 120; ++n) {
+        Primitive primitive{n % 2 ? D3DPT_TRIANGLESTRIP : D3DPT_TRIANGLEFAN, {}};
+        const int count = 3 + n % 6;
+        const float cx = 97 * unit(random), cy = 61 * unit(random), size = 4 + 30 * unit(random);
+        const DWORD diffuse = n % 3 ? 0xC0FFE0A0 : 0xFFFFFFFF;
+        for (int i = 0; i < count; ++i) {
+            // A strip zig-zags along a band; a fan goes round its centre.
+            const float along = static_cast<float>(i / 2), side = static_cast<float>(i % 2);
+            const float angle = 6.2832f * i / count;
+            const float x = n % 2 ? cx + size * (along / 3 - 0.5f) : cx + (i ? size * std::cos(angle) : 0);
+            const float y = n % 2 ? cy + size * (side - 0.5f) : cy + (i ? size * std::sin(angle) : 0);
+            // Each vertex's own texel, so that neighbouring triangles' planes differ.
+            primitive.vertices.push_back({x, y, unit(random), 1, diffuse, 0, unit(random), unit(random)});
+        }
+        primitives.push_back(primitive);
+    }
+    const auto drawAll = [&](FakeSurface& back, bool asList) {
+        IDirect3DDevice7* device = Create(back);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTexture(0, image.Handle());
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        for (const Primitive& primitive : primitives) {
+            const std::vector<EngineVertex>& v = primitive.vertices;
+            if (!asList) {
+                EXPECT_EQ(
+                    device->DrawPrimitive(primitive.type, kEngineFormat, const_cast<EngineVertex*>(v.data()),
+                                          static_cast<DWORD>(v.size()), 0),
+                    D3D_OK);
+                continue;
+            }
+            std::vector<EngineVertex> list;
+            for (size_t i = 2; i < v.size(); ++i) {
+                const bool strip = primitive.type == D3DPT_TRIANGLESTRIP;
+                list.insert(list.end(), {strip ? v[i - 2] : v[0], v[i - 1], v[i]});
+            }
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kEngineFormat, list.data(),
+                                            static_cast<DWORD>(list.size()), 0),
+                      D3D_OK);
+        }
+        EXPECT_EQ(device->EndScene(), D3D_OK);
+        device->SetTexture(0, nullptr);
+        device->Release();
+    };
+    setenv("TESMAR_D3D_THREADS", "1", 1);
+    FakeSurface apart(97, 61, PixelLayout::R5G6B5);
+    std::copy(screen.bytes.begin(), screen.bytes.end(), apart.pixels.bytes.begin());
+    drawAll(apart, true);
+    ASSERT_NE(apart.pixels.bytes, screen.bytes);
+    for (const auto& [threads, bandRows] : {std::pair{"1", ""}, {"3", "5"}, {"4", "1"}, {"7", "13"}}) {
+        setenv("TESMAR_D3D_THREADS", threads, 1);
+        if (*bandRows) {
+            setenv("TESMAR_D3D_BAND_ROWS", bandRows, 1);
+        }
+        FakeSurface together(97, 61, PixelLayout::R5G6B5);
+        std::copy(screen.bytes.begin(), screen.bytes.end(), together.pixels.bytes.begin());
+        drawAll(together, false);
+        EXPECT_TRUE(together.pixels.bytes == apart.pixels.bytes)
+            << threads << " threads, bands of " << bandRows;
+        unsetenv("TESMAR_D3D_BAND_ROWS");
+    }
+    unsetenv("TESMAR_D3D_THREADS");
 }
 
 TEST_F(DeviceTest, ClearsTargetAndDepthWithinTheViewportOnly) {

@@ -1,7 +1,7 @@
 // The queue of draws flushed by several threads in bands against the same draws made at once on
-// one thread: the colour and depth bits must be identical for any number of threads and any band
-// height, over layouts, blends, dithering, depth and randomised rotated, scaled and overlapping
-// quads that run past the target's edges.
+// one thread, triangle by triangle: the colour and depth bits must be identical for any number of
+// threads and any band height, over layouts, blends, dithering, depth and randomised rotated,
+// scaled and overlapping quads that run past the target's edges, queued as quads or triangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,11 +110,16 @@ TEST(DrawQueue, BandsOnManyThreadsGiveOneThreadsBits) {
             Surface color(screen), zBuffer(depth);
             const d3d_raster::RenderTarget target = TargetWithDepth(color, zBuffer);
             d3d_raster::DrawQueue queue(d3d_raster::DrawThreading{threading.threads, threading.bandRows, 0});
-            for (const QueuedDraw& draw : frame) {
+            // Most quads as the device queues them, as pairs drawn together; some as two triangles.
+            for (size_t n = 0; n < frame.size(); ++n) {
+                const QueuedDraw& draw = frame[n];
                 const RasterTexture texture = TextureOf(texels[static_cast<size_t>(draw.texture)]);
                 queue.Begin(target, draw.state, &texture);
-                for (int i = 0; i + 2 < 4; ++i) {
-                    queue.Add(draw.v[i], draw.v[i + 1], draw.v[i + 2], (i & 1) != 0);
+                if (n % 4 == 3) {
+                    queue.Add(draw.v[0], draw.v[1], draw.v[2], false);
+                    queue.Add(draw.v[1], draw.v[2], draw.v[3], true);
+                } else {
+                    queue.AddQuad(draw.v, d3d_raster::QuadOrder::Strip);
                 }
             }
             // Nothing is drawn until the flush.

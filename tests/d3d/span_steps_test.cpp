@@ -7,7 +7,9 @@
 // pixels dropped by a colour key or an alpha test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -55,7 +57,8 @@ const std::pair<BlendFactor, BlendFactor> kBlends[] = {{BlendFactor::One, BlendF
                                                        {BlendFactor::SrcAlpha, BlendFactor::One}};
 const PixelLayout kTargets[] = {PixelLayout::R5G6B5, PixelLayout::X1R5G5B5, PixelLayout::X8R8G8B8,
                                 PixelLayout::A8R8G8B8};
-const PixelLayout kTextures[] = {PixelLayout::R5G6B5, PixelLayout::A8R8G8B8, PixelLayout::X1R5G5B5};
+const PixelLayout kTextures[] = {PixelLayout::R5G6B5, PixelLayout::A8R8G8B8, PixelLayout::X1R5G5B5,
+                                 PixelLayout::X8R8G8B8};
 
 // A rotated quad of the kind, its corners in strip order.
 void MakeQuad(const DrawKind& kind, int width, int height, std::mt19937& random, RasterVertex v[4]) {
@@ -104,7 +107,7 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
             const PixelLayout targetLayout = kTargets[n % 4];
             const auto blend = kBlends[(n / 4) % 4];
             const bool dither = (n / 16) % 2 != 0;
-            const PixelLayout textureLayout = kTextures[(n / 2) % 3];
+            const PixelLayout textureLayout = kTextures[(n + n / 4) % 4];
             const Surface screen = RandomSurface(kWidth, kHeight, targetLayout, random);
             // Textures from 1 texel wide or high (which the vector filter leaves to the general
             // one) to 64, of random texels.
@@ -116,7 +119,7 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
             const bool keyed = n % 7 == 1;
             texture.hasColorKey = keyed;
             texture.colorKeyLow = 0;
-            texture.colorKeyHigh = textureLayout == PixelLayout::A8R8G8B8 ? 0x7FFFFFFF : 0x3FFF;
+            texture.colorKeyHigh = d3d_raster::IsSixteenBit(textureLayout) ? 0x3FFF : 0x7FFFFFFF;
             RasterState state = EngineState(kWidth, kHeight);
             state.cullMode = d3d_raster::CullMode::None;
             state.alphaTestEnable = n % 7 == 4;
@@ -157,6 +160,62 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
     }
     // Nearly every quad lands on the target (a few may fall off it or be thin slivers).
     EXPECT_GT(drawn, static_cast<int>(std::size(kKinds)) * 40);
+}
+
+// The modulate's products in 8.8 rounded as the one-pixel step rounds them, (a * b + 0x7F80) /
+// 0xFF00, over half a million random channel pairs each (the division's correction is needed for about one
+// product in five hundred, which a drawing seldom shows after quantising), every scale, alpha
+// source, flat and shaded diffuse, and spans of every length modulo the step.
+template <int Scale, d3d_raster::AlphaSource Alpha, bool Flat>
+int ModulateMismatches(std::mt19937& random) {
+    using d3d_raster::Wide;
+    std::uniform_int_distribution<uint32_t> channel(0, d3d_raster::kWideOne);
+    const auto product = [](uint32_t a, uint32_t b) { return (a * b + 0x7F80) / 0xFF00; };
+    const auto scaled = [&](uint32_t a, uint32_t b) {
+        return static_cast<uint16_t>(std::min<uint32_t>(Scale * product(a, b), d3d_raster::kWideOne));
+    };
+    auto pipeline = std::make_unique<d3d_raster::SpanPipeline>();
+    int mismatches = 0;
+    for (int run = 0; run < 2000; ++run) {
+        const int n = 1 + run % d3d_raster::kChunk;
+        for (int i = 0; i < n; ++i) {
+            Wide& t = pipeline->tex_[i];
+            Wide& d = pipeline->diffuse_[i];
+            t = Wide{uint16_t(channel(random)), uint16_t(channel(random)), uint16_t(channel(random)),
+                     uint16_t(channel(random))};
+            d = Wide{uint16_t(channel(random)), uint16_t(channel(random)), uint16_t(channel(random)),
+                     uint16_t(channel(random))};
+        }
+        pipeline->flatDiffuse_ = pipeline->diffuse_[run % n];
+        pipeline->src_[n] = Wide{1, 2, 3, 4};  // past the span: stays
+        d3d_raster::span_avx2::Modulate<Scale, Alpha, Flat>(*pipeline, n);
+        for (int i = 0; i < n; ++i) {
+            const Wide& t = pipeline->tex_[i];
+            const Wide& d = Flat ? pipeline->flatDiffuse_ : pipeline->diffuse_[i];
+            const Wide& out = pipeline->src_[i];
+            const uint16_t alpha = Alpha == d3d_raster::AlphaSource::Modulate  ? uint16_t(product(t.a, d.a))
+                                   : Alpha == d3d_raster::AlphaSource::Texture ? t.a
+                                                                               : d.a;
+            mismatches += out.b != scaled(t.b, d.b) || out.g != scaled(t.g, d.g) ||
+                          out.r != scaled(t.r, d.r) || out.a != alpha;
+        }
+        const Wide& past = pipeline->src_[n];
+        mismatches += past.b != 1 || past.g != 2 || past.r != 3 || past.a != 4;
+    }
+    return mismatches;
+}
+
+TEST(VectorSpanSteps, ModulateRoundsEveryProductAsTheOnePixelStep) {
+    if (!d3d_raster::span_avx2::Available()) {
+        GTEST_SKIP() << "the processor has no AVX2";
+    }
+    using d3d_raster::AlphaSource;
+    std::mt19937 random(255);
+    EXPECT_EQ((ModulateMismatches<2, AlphaSource::Modulate, false>(random)), 0);
+    EXPECT_EQ((ModulateMismatches<2, AlphaSource::Modulate, true>(random)), 0);
+    EXPECT_EQ((ModulateMismatches<4, AlphaSource::Texture, false>(random)), 0);
+    EXPECT_EQ((ModulateMismatches<1, AlphaSource::Diffuse, true>(random)), 0);
+    EXPECT_EQ((ModulateMismatches<1, AlphaSource::Texture, false>(random)), 0);
 }
 
 }  // namespace

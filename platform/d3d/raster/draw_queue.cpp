@@ -20,12 +20,17 @@ int PositiveSetting(const char* name, int fallback) {
     return value > 0 ? value : fallback;
 }
 
-// The rows a triangle may reach: its vertices' rows, one more each side for snapping; every row
+// The rows a shape may reach: its vertices' rows, one more each side for snapping; every row
 // when a vertex lies outside the guard band or is not a number (the rasteriser clips or drops it).
-void RowsReached(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top, int& bottom) {
-    const float low = std::min({a.y, b.y, c.y});
-    const float high = std::max({a.y, b.y, c.y});
-    if (!(low >= -16384.f) || !(high <= 16384.f)) {
+void RowsReached(const RasterVertex* v, int count, int& top, int& bottom) {
+    float low = v[0].y, high = v[0].y;
+    bool numbers = !std::isnan(v[0].y);
+    for (int i = 1; i < count; ++i) {
+        low = std::min(low, v[i].y);
+        high = std::max(high, v[i].y);
+        numbers = numbers && !std::isnan(v[i].y);
+    }
+    if (!numbers || !(low >= -16384.f) || !(high <= 16384.f)) {
         top = INT_MIN;
         bottom = INT_MAX;
         return;
@@ -59,16 +64,34 @@ void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, cons
     if (texture != nullptr) {
         draw.texture = *texture;
     }
-    draw.first = draw.end = triangles_.size();
+    draw.first = draw.end = shapes_.size();
 }
 
 void DrawQueue::Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding) {
-    Triangle& triangle = triangles_.emplace_back(Triangle{a, b, c, flipWinding, 0, 0});
-    RowsReached(a, b, c, triangle.rowTop, triangle.rowBottom);
+    Shape& shape = shapes_.emplace_back();
+    shape.v[0] = a;
+    shape.v[1] = b;
+    shape.v[2] = c;
+    shape.quad = false;
+    shape.flipWinding = flipWinding;
+    RowsReached(shape.v, 3, shape.rowTop, shape.rowBottom);
+    Added(shape.rowTop, shape.rowBottom);
+}
+
+void DrawQueue::AddQuad(const RasterVertex* v, QuadOrder order) {
+    Shape& shape = shapes_.emplace_back();
+    std::copy(v, v + 4, shape.v);
+    shape.quad = true;
+    shape.order = order;
+    RowsReached(shape.v, 4, shape.rowTop, shape.rowBottom);
+    Added(shape.rowTop, shape.rowBottom);
+}
+
+void DrawQueue::Added(int rowTop, int rowBottom) {
     Draw& draw = draws_.back();
-    draw.end = triangles_.size();
-    draw.rowTop = std::min(draw.rowTop, triangle.rowTop);
-    draw.rowBottom = std::max(draw.rowBottom, triangle.rowBottom);
+    draw.end = shapes_.size();
+    draw.rowTop = std::min(draw.rowTop, rowTop);
+    draw.rowBottom = std::max(draw.rowBottom, rowBottom);
 }
 
 void DrawQueue::DrawBand(Rasterizer& rasterizer, int top, int bottom) const {
@@ -81,16 +104,21 @@ void DrawQueue::DrawBand(Rasterizer& rasterizer, int top, int bottom) const {
         }
         rasterizer.LimitRows(top, bottom);
         for (size_t i = draw.first; i < draw.end; ++i) {
-            const Triangle& t = triangles_[i];
-            if (t.rowBottom >= top && t.rowTop < bottom) {
-                rasterizer.DrawTriangle(t.a, t.b, t.c, t.flipWinding);
+            const Shape& shape = shapes_[i];
+            if (shape.rowBottom < top || shape.rowTop >= bottom) {
+                continue;
+            }
+            if (shape.quad) {
+                rasterizer.DrawQuad(shape.v, shape.order);
+            } else {
+                rasterizer.DrawTriangle(shape.v[0], shape.v[1], shape.v[2], shape.flipWinding);
             }
         }
     }
 }
 
 void DrawQueue::Flush() {
-    if (triangles_.empty()) {
+    if (shapes_.empty()) {
         draws_.clear();
         return;
     }
@@ -122,7 +150,7 @@ void DrawQueue::Flush() {
         });
     }
     draws_.clear();
-    triangles_.clear();
+    shapes_.clear();
 }
 
 }  // namespace d3d_raster

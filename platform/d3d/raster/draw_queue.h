@@ -37,20 +37,25 @@ class DrawQueue {
     explicit DrawQueue(const DrawThreading& threading);
 
     const DrawThreading& Threading() const { return threading_; }
-    bool Empty() const { return triangles_.empty(); }
+    bool Empty() const { return shapes_.empty(); }
 
     // Starts a draw under these states (which the caller has checked with Rasterizer::Begin).
     void Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture);
     // Queues a triangle of the current draw, as Rasterizer::DrawTriangle takes it.
     void Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding);
+    // Queues the two triangles of four vertices of the current draw, as Rasterizer::DrawQuad takes them.
+    void AddQuad(const RasterVertex* v, QuadOrder order);
 
     // Draws everything queued and empties the queue.
     void Flush();
 
   private:
-    struct Triangle {
-        RasterVertex a, b, c;
-        bool flipWinding;
+    // A triangle (v[0] .. v[2]) or a quad's two triangles (v[0] .. v[3]).
+    struct Shape {
+        RasterVertex v[4];
+        bool quad;
+        QuadOrder order;
+        bool flipWinding;       // of the triangle
         int rowTop, rowBottom;  // rows it may reach, widened by one each side
     };
     struct Draw {
@@ -64,10 +69,11 @@ class DrawQueue {
         int rowBottom = INT_MIN;
     };
     void DrawBand(Rasterizer& rasterizer, int top, int bottom) const;
+    void Added(int rowTop, int rowBottom);
 
     DrawThreading threading_;
     std::vector<Draw> draws_;
-    std::vector<Triangle> triangles_;
+    std::vector<Shape> shapes_;
     std::vector<std::unique_ptr<Rasterizer>> rasterizers_;  // one a drawing thread
 };
 

@@ -56,18 +56,25 @@ struct FusedSpanContext {
     int32_t tLanes[8] = {};
     int32_t sStep8 = 0;
     int32_t tStep8 = 0;
+    // The other triangle of a pair drawn together (same draw, same diffuse colour), whose pixels
+    // follow this one's in rows that have a `rightCount`; null when rows have none.
+    const FusedSpanContext* right = nullptr;
 };
 
-// A span of a triangle's row: pixels x .. x + count - 1 of row y.
+// A span of a triangle's row: pixels x .. x + count - 1 of row y; then, for a pair of triangles
+// meeting in the row, the next rightCount pixels from the other triangle (FusedSpanContext::right).
+// Each part is drawn as it would be alone: chunks start where its part starts, and the right
+// part's texel coordinates restart from its own planes at the seam, so the bits are the same.
 struct FusedRow {
     int y;
     int x;
     int count;
+    int rightCount = 0;
 };
 
 // Draws a triangle's rows in order and returns how many it finished. It stops early at a chunk
-// whose texel coordinates leave the fixed-point range, with that row advanced to the chunk, for
-// the general pipeline to draw the chunk.
+// whose texel coordinates leave the fixed-point range, with that row advanced to the chunk (x at
+// the chunk, count and rightCount what is left of each part), for the general pipeline to draw.
 using FusedSpanFn = int (*)(const FusedSpanContext& context, FusedRow* rows, int count);
 
 // The fused span for these layouts and blend, or nullptr when there is none.

@@ -137,13 +137,370 @@ void WalkRows(SpanPipeline& pipeline, const BoundWalker* leftWalkers, const Boun
     }
 }
 
-}  // namespace
-
-struct Rasterizer::ClipVertex {
+struct ClipVertex {
     double x = 0;
     double y = 0;
     double attributes[kAttributeCount] = {};
 };
+
+// A triangle's colours as the pipeline takes them, and whether it divides by w.
+struct Shading {
+    bool flatColor = false;
+    uint32_t flatDiffuse = 0;
+    uint32_t flatSpecular = 0;
+    bool perspective = false;
+};
+
+// A triangle ready to clip and set up: its vertices with their attributes and what it is drawn with.
+struct PreparedTriangle {
+    ClipVertex vertices[3];
+    Shading shading;
+    int orientation = 1;
+    bool insideGuardBand = true;
+};
+
+// The rows and columns a draw may write: the viewport within the target, limited to a band.
+struct ClipRect {
+    int left, top, right, bottom;  // right and bottom exclusive
+};
+
+// A snapped triangle with its attribute planes and its edges, ready to walk.
+struct TriangleSetup {
+    AttributePlanes planes;
+    Shading shading;
+    bool minified = false;
+    Edge edges[3];
+    RowRange range;
+};
+
+// Reads a triangle's vertices into attributes; false when it is dropped (a vertex not finite, no
+// area, or culled by its winding).
+bool PrepareTriangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+                     const RasterVertex& c, bool flipWinding, PreparedTriangle& out) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) {
+        return false;
+    }
+    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+    if (area == 0) {
+        return false;
+    }
+    // Positive area is clockwise on the screen (y grows downward).
+    const double windingArea = flipWinding ? -area : area;
+    if ((state.cullMode == CullMode::CounterClockwise && windingArea < 0) ||
+        (state.cullMode == CullMode::Clockwise && windingArea > 0)) {
+        return false;
+    }
+
+    const RasterVertex* input[3] = {&a, &b, &c};
+    const bool perspective = state.perspective && !(a.rhw == b.rhw && b.rhw == c.rhw);
+    const bool flatShade = state.shadeMode == ShadeMode::Flat;
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& in = *input[i];
+        // Flat shading takes every colour from the first vertex.
+        const uint32_t diffuse = flatShade ? a.diffuse : in.diffuse;
+        const uint32_t specular = flatShade ? a.specular : in.specular;
+        ClipVertex& vertex = out.vertices[i];
+        vertex.x = in.x;
+        vertex.y = in.y;
+        const double rhw = Sanitised(in.rhw, 1.0);
+        const double scale = perspective ? rhw : 1.0;
+        vertex.attributes[kZ] = Sanitised(in.z, 0.0);
+        vertex.attributes[kRhw] = rhw;
+        vertex.attributes[kU] = Sanitised(in.u, 0.0) * scale;
+        vertex.attributes[kV] = Sanitised(in.v, 0.0) * scale;
+        vertex.attributes[kB] = (diffuse & 0xFF) * scale;
+        vertex.attributes[kG] = ((diffuse >> 8) & 0xFF) * scale;
+        vertex.attributes[kR] = ((diffuse >> 16) & 0xFF) * scale;
+        vertex.attributes[kA] = (diffuse >> 24) * scale;
+        vertex.attributes[kSpecB] = (specular & 0xFF) * scale;
+        vertex.attributes[kSpecG] = ((specular >> 8) & 0xFF) * scale;
+        vertex.attributes[kSpecR] = ((specular >> 16) & 0xFF) * scale;
+    }
+    out.shading.flatColor = flatShade || (a.diffuse == b.diffuse && b.diffuse == c.diffuse &&
+                                          a.specular == b.specular && b.specular == c.specular);
+    out.shading.flatDiffuse = a.diffuse;
+    out.shading.flatSpecular = a.specular;
+    out.shading.perspective = perspective;
+    out.orientation = area > 0 ? 1 : -1;
+    out.insideGuardBand = true;
+    for (const ClipVertex& v : out.vertices) {
+        out.insideGuardBand =
+            out.insideGuardBand && std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand;
+    }
+    return true;
+}
+
+// Snaps a triangle inside the guard band and works out its planes, filter and edges; false when
+// it covers no pixel of the clip rectangle.
+bool SetUpTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation,
+                   const Shading& shading, const ClipRect& clip, const SpanPipeline& pipeline,
+                   TriangleSetup& setup) {
+    const ClipVertex* v[3] = {&a, &b, &c};
+    int64_t x[3];
+    int64_t y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = std::llround(v[i]->x * kSubpixel);
+        y[i] = std::llround(v[i]->y * kSubpixel);
+    }
+    int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    // Snapping may flatten a sliver or turn it over: it then covers no pixel centre.
+    if (area == 0 || (area > 0) != (orientation > 0)) {
+        return false;
+    }
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+
+    const int64_t minX = std::min({x[0], x[1], x[2]});
+    const int64_t maxX = std::max({x[0], x[1], x[2]});
+    const int64_t minY = std::min({y[0], y[1], y[2]});
+    const int64_t maxY = std::max({y[0], y[1], y[2]});
+    RowRange& range = setup.range;
+    range.columnStart =
+        static_cast<int>(std::max<int64_t>(clip.left, FloorDiv(minX + kSubpixel - 1, kSubpixel)));
+    range.columnEnd = static_cast<int>(std::min<int64_t>(clip.right - 1, FloorDiv(maxX, kSubpixel)));
+    range.rowStart = static_cast<int>(std::max<int64_t>(clip.top, FloorDiv(minY + kSubpixel - 1, kSubpixel)));
+    range.rowEnd = static_cast<int>(std::min<int64_t>(clip.bottom - 1, FloorDiv(maxY, kSubpixel)));
+    if (range.columnStart > range.columnEnd || range.rowStart > range.rowEnd) {
+        return false;
+    }
+
+    // Attribute planes from the snapped positions.
+    AttributePlanes& planes = setup.planes;
+    const double px[3] = {x[0] / double(kSubpixel), x[1] / double(kSubpixel), x[2] / double(kSubpixel)};
+    const double py[3] = {y[0] / double(kSubpixel), y[1] / double(kSubpixel), y[2] / double(kSubpixel)};
+    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    // A triangle of one colour reads no colour planes.
+    const int planeCount = shading.flatColor ? kB : kAttributeCount;
+    for (int k = planeCount; k < kAttributeCount; ++k) {
+        planes.c[k] = planes.dx[k] = planes.dy[k] = 0;
+    }
+    for (int k = 0; k < planeCount; ++k) {
+        const double a0 = v[0]->attributes[k];
+        const double d1 = v[1]->attributes[k] - a0;
+        const double d2 = v[2]->attributes[k] - a0;
+        const double dx = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / det;
+        const double dy = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / det;
+        planes.dx[k] = dx;
+        planes.dy[k] = dy;
+        planes.c[k] = a0 - dx * px[0] - dy * py[0];
+    }
+
+    setup.minified = false;
+    if (pipeline.Textured()) {
+        // Texels per pixel at the centroid decides between the magnification and minification
+        // filters.
+        const double cx = (px[0] + px[1] + px[2]) / 3;
+        const double cy = (py[0] + py[1] + py[2]) / 3;
+        double dudx = planes.dx[kU], dudy = planes.dy[kU], dvdx = planes.dx[kV], dvdy = planes.dy[kV];
+        if (shading.perspective) {
+            const double rhw = planes.c[kRhw] + planes.dx[kRhw] * cx + planes.dy[kRhw] * cy;
+            const double u = (planes.c[kU] + planes.dx[kU] * cx + planes.dy[kU] * cy) / rhw;
+            const double vv = (planes.c[kV] + planes.dx[kV] * cx + planes.dy[kV] * cy) / rhw;
+            dudx = (planes.dx[kU] - u * planes.dx[kRhw]) / rhw;
+            dudy = (planes.dy[kU] - u * planes.dy[kRhw]) / rhw;
+            dvdx = (planes.dx[kV] - vv * planes.dx[kRhw]) / rhw;
+            dvdy = (planes.dy[kV] - vv * planes.dy[kRhw]) / rhw;
+        }
+        const double texelArea =
+            std::fabs(dudx * dvdy - dudy * dvdx) * pipeline.TextureWidth() * pipeline.TextureHeight();
+        setup.minified = texelArea > 1.0 + 1e-9;
+    }
+    setup.shading = shading;
+    setup.edges[0].Set(x[0], y[0], x[1], y[1]);
+    setup.edges[1].Set(x[1], y[1], x[2], y[2]);
+    setup.edges[2].Set(x[2], y[2], x[0], y[0]);
+    return true;
+}
+
+void UseTriangle(SpanPipeline& pipeline, const TriangleSetup& setup) {
+    const Shading& shading = setup.shading;
+    pipeline.SetTriangle(setup.planes, shading.flatColor, shading.flatDiffuse, shading.flatSpecular,
+                         shading.perspective, setup.minified);
+}
+
+// A triangle's edges by the side they bound, walked from a row; a horizontal edge bounds rows,
+// not columns. A triangle has one or two of each side and at most one horizontal edge. Missing
+// sides are filled with walkers that bound nothing, for loops of a fixed shape.
+struct EdgeWalk {
+    BoundWalker lefts[2];
+    BoundWalker rights[2];
+    int leftCount = 0;
+    int rightCount = 0;
+    const Edge* horizontal = nullptr;
+
+    EdgeWalk(const TriangleSetup& setup, int row) {
+        for (const Edge& edge : setup.edges) {
+            Edge walked = edge;
+            walked.StartWalk(row);
+            if (edge.a > 0) {
+                lefts[leftCount++] = walked.walker;
+            } else if (edge.a < 0) {
+                rights[rightCount++] = walked.walker;
+            } else {
+                horizontal = &edge;
+            }
+        }
+        constexpr int64_t kFar = int64_t{1} << 40;
+        for (int i = leftCount; i < 2; ++i) {
+            lefts[i] = BoundWalker{-kFar, 0, 0, 0, 1};
+        }
+        for (int i = rightCount; i < 2; ++i) {
+            rights[i] = BoundWalker{kFar, 0, 0, 0, 1};
+        }
+    }
+};
+
+// Draws a triangle set up for the pipeline's current triangle.
+void WalkTriangle(SpanPipeline& pipeline, const TriangleSetup& setup) {
+    const EdgeWalk walk(setup, setup.range.rowStart);
+    if (walk.leftCount == 2) {
+        WalkRows<2, 1>(pipeline, walk.lefts, walk.rights, walk.horizontal, setup.range);
+    } else if (walk.rightCount == 2) {
+        WalkRows<1, 2>(pipeline, walk.lefts, walk.rights, walk.horizontal, setup.range);
+    } else if (walk.leftCount == 1 && walk.rightCount == 1) {
+        WalkRows<1, 1>(pipeline, walk.lefts, walk.rights, walk.horizontal, setup.range);
+    }
+}
+
+// One row of a pair of triangles: each one's span (count 0 where the row misses it).
+struct PairRow {
+    int y;
+    int x[2];
+    int count[2];
+};
+
+// Pixels of a row of the triangle: its columns from its edges, none when a horizontal edge or the
+// walk leaves it empty. Outside the triangle's own rows the exact edges leave every row empty.
+inline int RowSpan(EdgeWalk& walk, const RowRange& range, int row, int& x) {
+    int64_t left = std::max<int64_t>({range.columnStart, walk.lefts[0].quotient, walk.lefts[1].quotient});
+    int64_t right = std::min<int64_t>({range.columnEnd, walk.rights[0].quotient, walk.rights[1].quotient});
+    for (BoundWalker& walker : walk.lefts) {
+        walker.Step();
+    }
+    for (BoundWalker& walker : walk.rights) {
+        walker.Step();
+    }
+    const bool empty =
+        walk.horizontal != nullptr && walk.horizontal->AtRowStart(row) < walk.horizontal->threshold;
+    if (empty || left > right) {
+        return 0;
+    }
+    x = static_cast<int>(left);
+    return static_cast<int>(right - left + 1);
+}
+
+// The pair's rows as fused rows over the `left` triangle's context (0 or 1): a row where `left`'s
+// span ends right where the other's begins is one span with a seam; in any other row each span
+// goes alone, the first triangle's before the second's, so that pixels both cover are drawn in
+// the order the two triangles were given.
+int PairRowsToFused(const PairRow* pairs, int count, int left, FusedRow* rows) {
+    const int right = 1 - left;
+    int out = 0;
+    for (int i = 0; i < count; ++i) {
+        const PairRow& p = pairs[i];
+        if (p.count[left] > 0 && p.count[right] > 0 && p.x[left] + p.count[left] == p.x[right]) {
+            rows[out++] = FusedRow{p.y, p.x[left], p.count[left], p.count[right]};
+            continue;
+        }
+        for (int t = 0; t < 2; ++t) {
+            if (p.count[t] > 0) {
+                rows[out++] =
+                    t == left ? FusedRow{p.y, p.x[t], p.count[t], 0} : FusedRow{p.y, p.x[t], 0, p.count[t]};
+            }
+        }
+    }
+    return out;
+}
+
+// Draws a pair of triangles that take the same fused span with the same colour, one span a row
+// where they meet. Where the fused span stops at a chunk out of its range, each part of that row
+// is drawn by its own triangle's general steps.
+void DrawPairRows(SpanPipeline& pipeline, FusedSpanFn fused, const FusedSpanContext& leftContext,
+                  const TriangleSetup& leftSetup, const TriangleSetup& rightSetup, FusedRow* rows,
+                  int count) {
+    int done = 0;
+    while (done < count) {
+        done += fused(leftContext, rows + done, count - done);
+        if (done == count) {
+            break;
+        }
+        const FusedRow& row = rows[done];
+        if (row.count > 0) {
+            UseTriangle(pipeline, leftSetup);
+            pipeline.DrawSpan(row.y, row.x, row.count);
+        }
+        if (row.rightCount > 0) {
+            UseTriangle(pipeline, rightSetup);
+            pipeline.DrawSpan(row.y, row.x + row.count, row.rightCount);
+        }
+        ++done;
+    }
+}
+
+// Draws two triangles of one draw as drawing them one after the other would. When both take the
+// same fused span with the same colour, their rows are walked together and drawn one span a row
+// where they meet (a quad's two triangles along their shared edge); otherwise one, then the other.
+void WalkPair(SpanPipeline& pipeline, const TriangleSetup& first, const TriangleSetup& second) {
+    FusedSpanContext contexts[2];
+    UseTriangle(pipeline, second);
+    const FusedSpanFn fused = pipeline.FusedFunction();
+    contexts[1] = pipeline.FusedContext();
+    UseTriangle(pipeline, first);
+    contexts[0] = pipeline.FusedContext();
+    if (fused == nullptr || pipeline.FusedFunction() != fused ||
+        !std::equal(contexts[0].diffuse, contexts[0].diffuse + 4, contexts[1].diffuse)) {
+        WalkTriangle(pipeline, first);
+        UseTriangle(pipeline, second);
+        WalkTriangle(pipeline, second);
+        return;
+    }
+    const TriangleSetup* setups[2] = {&first, &second};
+    contexts[0].planes = &first.planes;
+    contexts[1].planes = &second.planes;
+
+    const int top = std::min(first.range.rowStart, second.range.rowStart);
+    const int bottom = std::max(first.range.rowEnd, second.range.rowEnd);
+    EdgeWalk walks[2] = {EdgeWalk(first, top), EdgeWalk(second, top)};
+    constexpr int kBatch = 128;
+    PairRow pairs[kBatch];
+    FusedRow rows[2 * kBatch];
+    int pairCount = 0;
+    // Which triangle is left where both meet: the one that is so in more of the batch's rows.
+    int firstOnLeft = 0;
+    const auto drawBatch = [&] {
+        const int left = firstOnLeft >= 0 ? 0 : 1;
+        contexts[left].right = &contexts[1 - left];
+        const int count = PairRowsToFused(pairs, pairCount, left, rows);
+        DrawPairRows(pipeline, fused, contexts[left], *setups[left], *setups[1 - left], rows, count);
+        pairCount = 0;
+        firstOnLeft = 0;
+    };
+    for (int row = top; row <= bottom; ++row) {
+        PairRow& pair = pairs[pairCount];
+        pair.y = row;
+        pair.count[0] = RowSpan(walks[0], first.range, row, pair.x[0]);
+        pair.count[1] = RowSpan(walks[1], second.range, row, pair.x[1]);
+        if (pair.count[0] == 0 && pair.count[1] == 0) {
+            continue;
+        }
+        if (pair.count[0] > 0 && pair.count[1] > 0) {
+            firstOnLeft += pair.x[0] < pair.x[1] ? 1 : -1;
+        }
+        if (++pairCount == kBatch) {
+            drawBatch();
+        }
+    }
+    if (pairCount > 0) {
+        drawBatch();
+    }
+}
+
+}  // namespace
 
 bool Rasterizer::Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture) {
     target_ = target;
@@ -170,61 +527,20 @@ void Rasterizer::LimitRows(int top, int bottom) {
 
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                               bool flipWinding) {
-    if (!ready_ || !Finite(a) || !Finite(b) || !Finite(c)) {
+    PreparedTriangle triangle;
+    if (!ready_ || !PrepareTriangle(state_, a, b, c, flipWinding, triangle)) {
         return;
     }
-    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
-    if (area == 0) {
-        return;
-    }
-    // Positive area is clockwise on the screen (y grows downward).
-    const double windingArea = flipWinding ? -area : area;
-    if ((state_.cullMode == CullMode::CounterClockwise && windingArea < 0) ||
-        (state_.cullMode == CullMode::Clockwise && windingArea > 0)) {
-        return;
-    }
-
-    const RasterVertex* input[3] = {&a, &b, &c};
-    const bool perspective = state_.perspective && !(a.rhw == b.rhw && b.rhw == c.rhw);
-    const bool flatShade = state_.shadeMode == ShadeMode::Flat;
-    ClipVertex vertices[3];
-    for (int i = 0; i < 3; ++i) {
-        const RasterVertex& in = *input[i];
-        // Flat shading takes every colour from the first vertex.
-        const uint32_t diffuse = flatShade ? a.diffuse : in.diffuse;
-        const uint32_t specular = flatShade ? a.specular : in.specular;
-        ClipVertex& out = vertices[i];
-        out.x = in.x;
-        out.y = in.y;
-        const double rhw = Sanitised(in.rhw, 1.0);
-        const double scale = perspective ? rhw : 1.0;
-        out.attributes[kZ] = Sanitised(in.z, 0.0);
-        out.attributes[kRhw] = rhw;
-        out.attributes[kU] = Sanitised(in.u, 0.0) * scale;
-        out.attributes[kV] = Sanitised(in.v, 0.0) * scale;
-        out.attributes[kB] = (diffuse & 0xFF) * scale;
-        out.attributes[kG] = ((diffuse >> 8) & 0xFF) * scale;
-        out.attributes[kR] = ((diffuse >> 16) & 0xFF) * scale;
-        out.attributes[kA] = (diffuse >> 24) * scale;
-        out.attributes[kSpecB] = (specular & 0xFF) * scale;
-        out.attributes[kSpecG] = ((specular >> 8) & 0xFF) * scale;
-        out.attributes[kSpecR] = ((specular >> 16) & 0xFF) * scale;
-    }
-    const bool flatColor = flatShade || (a.diffuse == b.diffuse && b.diffuse == c.diffuse &&
-                                         a.specular == b.specular && b.specular == c.specular);
-    flatColor_ = flatColor;
-    flatDiffuse_ = a.diffuse;
-    flatSpecular_ = a.specular;
-    perspective_ = perspective;
-    const int orientation = area > 0 ? 1 : -1;
-
-    bool inside = true;
-    for (const ClipVertex& v : vertices) {
-        inside = inside && std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand;
-    }
-    if (inside) {
-        DrawClipped(vertices[0], vertices[1], vertices[2], orientation);
+    const ClipRect clip{clipLeft_, clipTop_, clipRight_, clipBottom_};
+    const auto draw = [&](const ClipVertex& p, const ClipVertex& q, const ClipVertex& r) {
+        TriangleSetup setup;
+        if (SetUpTriangle(p, q, r, triangle.orientation, triangle.shading, clip, pipeline_, setup)) {
+            UseTriangle(pipeline_, setup);
+            WalkTriangle(pipeline_, setup);
+        }
+    };
+    if (triangle.insideGuardBand) {
+        draw(triangle.vertices[0], triangle.vertices[1], triangle.vertices[2]);
         return;
     }
 
@@ -233,7 +549,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     ClipVertex polygon[16];
     ClipVertex next[16];
     int count = 3;
-    std::copy(vertices, vertices + 3, polygon);
+    std::copy(triangle.vertices, triangle.vertices + 3, polygon);
     for (int side = 0; side < 4 && count >= 3; ++side) {
         const auto distance = [side](const ClipVertex& v) {
             switch (side) {
@@ -275,116 +591,46 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         std::copy(next, next + count, polygon);
     }
     for (int i = 1; i + 1 < count; ++i) {
-        DrawClipped(polygon[0], polygon[i], polygon[i + 1], orientation);
+        draw(polygon[0], polygon[i], polygon[i + 1]);
     }
 }
 
-void Rasterizer::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation) {
-    const ClipVertex* v[3] = {&a, &b, &c};
-    int64_t x[3];
-    int64_t y[3];
-    for (int i = 0; i < 3; ++i) {
-        x[i] = std::llround(v[i]->x * kSubpixel);
-        y[i] = std::llround(v[i]->y * kSubpixel);
-    }
-    int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-    // Snapping may flatten a sliver or turn it over: it then covers no pixel centre.
-    if (area == 0 || (area > 0) != (orientation > 0)) {
+void Rasterizer::DrawQuad(const RasterVertex* v, QuadOrder order) {
+    if (!ready_) {
         return;
     }
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(x[1], x[2]);
-        std::swap(y[1], y[2]);
-        area = -area;
-    }
-
-    const int64_t minX = std::min({x[0], x[1], x[2]});
-    const int64_t maxX = std::max({x[0], x[1], x[2]});
-    const int64_t minY = std::min({y[0], y[1], y[2]});
-    const int64_t maxY = std::max({y[0], y[1], y[2]});
-    const int columnStart =
-        static_cast<int>(std::max<int64_t>(clipLeft_, FloorDiv(minX + kSubpixel - 1, kSubpixel)));
-    const int columnEnd = static_cast<int>(std::min<int64_t>(clipRight_ - 1, FloorDiv(maxX, kSubpixel)));
-    const int rowStart =
-        static_cast<int>(std::max<int64_t>(clipTop_, FloorDiv(minY + kSubpixel - 1, kSubpixel)));
-    const int rowEnd = static_cast<int>(std::min<int64_t>(clipBottom_ - 1, FloorDiv(maxY, kSubpixel)));
-    if (columnStart > columnEnd || rowStart > rowEnd) {
-        return;
-    }
-
-    // Attribute planes from the snapped positions.
-    AttributePlanes planes;
-    const double px[3] = {x[0] / double(kSubpixel), x[1] / double(kSubpixel), x[2] / double(kSubpixel)};
-    const double py[3] = {y[0] / double(kSubpixel), y[1] / double(kSubpixel), y[2] / double(kSubpixel)};
-    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    // A triangle of one colour reads no colour planes.
-    const int planeCount = flatColor_ ? kB : kAttributeCount;
-    for (int k = planeCount; k < kAttributeCount; ++k) {
-        planes.c[k] = planes.dx[k] = planes.dy[k] = 0;
-    }
-    for (int k = 0; k < planeCount; ++k) {
-        const double a0 = v[0]->attributes[k];
-        const double d1 = v[1]->attributes[k] - a0;
-        const double d2 = v[2]->attributes[k] - a0;
-        const double dx = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / det;
-        const double dy = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / det;
-        planes.dx[k] = dx;
-        planes.dy[k] = dy;
-        planes.c[k] = a0 - dx * px[0] - dy * py[0];
-    }
-
-    bool minified = false;
-    if (pipeline_.Textured()) {
-        // Texels per pixel at the centroid decides between the magnification and minification
-        // filters.
-        const double cx = (px[0] + px[1] + px[2]) / 3;
-        const double cy = (py[0] + py[1] + py[2]) / 3;
-        double dudx = planes.dx[kU], dudy = planes.dy[kU], dvdx = planes.dx[kV], dvdy = planes.dy[kV];
-        if (perspective_) {
-            const double rhw = planes.c[kRhw] + planes.dx[kRhw] * cx + planes.dy[kRhw] * cy;
-            const double u = (planes.c[kU] + planes.dx[kU] * cx + planes.dy[kU] * cy) / rhw;
-            const double vv = (planes.c[kV] + planes.dx[kV] * cx + planes.dy[kV] * cy) / rhw;
-            dudx = (planes.dx[kU] - u * planes.dx[kRhw]) / rhw;
-            dudy = (planes.dy[kU] - u * planes.dy[kRhw]) / rhw;
-            dvdx = (planes.dx[kV] - vv * planes.dx[kRhw]) / rhw;
-            dvdy = (planes.dy[kV] - vv * planes.dy[kRhw]) / rhw;
+    const bool strip = order == QuadOrder::Strip;
+    const RasterVertex& secondA = strip ? v[1] : v[0];
+    PreparedTriangle triangles[2];
+    const bool drawFirst = PrepareTriangle(state_, v[0], v[1], v[2], false, triangles[0]);
+    const bool drawSecond = PrepareTriangle(state_, secondA, v[2], v[3], strip, triangles[1]);
+    if (drawFirst && drawSecond && triangles[0].insideGuardBand && triangles[1].insideGuardBand) {
+        const ClipRect clip{clipLeft_, clipTop_, clipRight_, clipBottom_};
+        TriangleSetup setups[2];
+        bool covers[2];
+        for (int i = 0; i < 2; ++i) {
+            const PreparedTriangle& t = triangles[i];
+            covers[i] = SetUpTriangle(t.vertices[0], t.vertices[1], t.vertices[2], t.orientation, t.shading,
+                                      clip, pipeline_, setups[i]);
         }
-        const double texelArea =
-            std::fabs(dudx * dvdy - dudy * dvdx) * pipeline_.TextureWidth() * pipeline_.TextureHeight();
-        minified = texelArea > 1.0 + 1e-9;
-    }
-    pipeline_.SetTriangle(planes, flatColor_, flatDiffuse_, flatSpecular_, perspective_, minified);
-
-    Edge edges[3];
-    edges[0].Set(x[0], y[0], x[1], y[1]);
-    edges[1].Set(x[1], y[1], x[2], y[2]);
-    edges[2].Set(x[2], y[2], x[0], y[0]);
-    for (Edge& edge : edges) {
-        edge.StartWalk(rowStart);
-    }
-    // The edges by the side they bound; a horizontal edge bounds rows, not columns. A triangle
-    // has one or two of each side and at most one horizontal edge.
-    BoundWalker lefts[2];
-    BoundWalker rights[2];
-    const Edge* horizontal = nullptr;
-    int leftCount = 0, rightCount = 0;
-    for (Edge& edge : edges) {
-        if (edge.a > 0) {
-            lefts[leftCount++] = edge.walker;
-        } else if (edge.a < 0) {
-            rights[rightCount++] = edge.walker;
+        if (covers[0] && covers[1]) {
+            WalkPair(pipeline_, setups[0], setups[1]);
         } else {
-            horizontal = &edge;
+            for (int i = 0; i < 2; ++i) {
+                if (covers[i]) {
+                    UseTriangle(pipeline_, setups[i]);
+                    WalkTriangle(pipeline_, setups[i]);
+                }
+            }
         }
+        return;
     }
-    const RowRange range{rowStart, rowEnd, columnStart, columnEnd};
-    if (leftCount == 2) {
-        WalkRows<2, 1>(pipeline_, lefts, rights, horizontal, range);
-    } else if (rightCount == 2) {
-        WalkRows<1, 2>(pipeline_, lefts, rights, horizontal, range);
-    } else if (leftCount == 1 && rightCount == 1) {
-        WalkRows<1, 1>(pipeline_, lefts, rights, horizontal, range);
+    // Either one dropped or clipped to the guard band: one after the other.
+    if (drawFirst) {
+        DrawTriangle(v[0], v[1], v[2], false);
+    }
+    if (drawSecond) {
+        DrawTriangle(secondA, v[2], v[3], strip);
     }
 }
 

@@ -15,6 +15,10 @@
 
 namespace d3d_raster {
 
+// How four vertices make two triangles: a strip's (v0 v1 v2, then v1 v2 v3 culled as turned
+// back) or a fan's (v0 v1 v2, then v0 v2 v3).
+enum class QuadOrder : uint8_t { Strip, Fan };
+
 class Rasterizer {
   public:
     // Starts a batch of triangles under these states; false when the target or texture layout
@@ -26,6 +30,12 @@ class Rasterizer {
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       bool flipWinding = false);
 
+    // Draws the two triangles of four vertices (v[0] .. v[3]) with the same pixels as two
+    // DrawTriangle calls, the first triangle before the second. Where both take the same fused
+    // span, a row in which one's span ends where the other's begins (a quad's rows along its
+    // diagonal) is drawn as one span, each part's texel coordinates from its own triangle.
+    void DrawQuad(const RasterVertex* v, QuadOrder order);
+
     // Limits the batch to rows top .. bottom - 1 (after Begin). A triangle drawn in bands this
     // way writes the same pixels as drawn whole: edges are walked in exact integers from each
     // row, and every attribute comes from the triangle's planes at the pixel itself.
@@ -36,17 +46,10 @@ class Rasterizer {
     void SetFusedSpans(FusedSpans allowed) { pipeline_.SetFusedSpans(allowed); }
 
   private:
-    struct ClipVertex;
-    void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int orientation);
-
     RenderTarget target_{};
     RasterState state_{};
     SpanPipeline pipeline_;
     bool ready_ = false;
-    bool flatColor_ = false;
-    bool perspective_ = false;
-    uint32_t flatDiffuse_ = 0;
-    uint32_t flatSpecular_ = 0;
     int clipLeft_ = 0;
     int clipTop_ = 0;
     int clipRight_ = 0;   // exclusive

@@ -378,11 +378,11 @@ SpanPipeline::CombineFn VectorModulateByScale(int scale) {
     }
 }
 
-// The AVX2 modulate of the stage, for the combinations whose one-pixel step is exact (1x with
-// a modulated alpha takes the SSE2 step, whose rounding differs).
+// The AVX2 modulate of the stage: the exact one, or for 1x with a modulated alpha the SSE2
+// step's rounding.
 SpanPipeline::CombineFn VectorModulate(int scale, AlphaSource alpha, bool flat) {
     if (scale == 1 && alpha == AlphaSource::Modulate) {
-        return nullptr;
+        return flat ? span_avx2::ModulateHigh<true> : span_avx2::ModulateHigh<false>;
     }
     switch (alpha) {
         case AlphaSource::Modulate:
@@ -749,6 +749,26 @@ SpanPipeline::WriteFn VectorWriter565(BlendKind kind, SpanPipeline::WriteFn gene
 }
 #endif
 
+#if TESMAR_SPAN_AVX2
+// The AVX2 writer into a 32-bit target for the blend, or the general one it replaces.
+template <bool DestAlpha>
+SpanPipeline::WriteFn VectorWriter8888(BlendKind kind, SpanPipeline::WriteFn general) {
+    switch (kind) {
+        case BlendKind::Replace:
+            return span_avx2::Write8888<BlendKind::Replace, DestAlpha>;
+        case BlendKind::Alpha:
+            return span_avx2::Write8888<BlendKind::Alpha, DestAlpha>;
+        case BlendKind::Add:
+            return span_avx2::Write8888<BlendKind::Add, DestAlpha>;
+        case BlendKind::AlphaAdd:
+            return span_avx2::Write8888<BlendKind::AlphaAdd, DestAlpha>;
+        case BlendKind::Generic:
+            break;
+    }
+    return general;
+}
+#endif
+
 BlendKind KindOf(const RasterState& state) {
     if (!state.alphaBlendEnable || state.brokenBlend ||
         (state.srcBlend == BlendFactor::One && state.destBlend == BlendFactor::Zero)) {
@@ -857,7 +877,9 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
         return false;
     }
     textured_ = texture != nullptr && texture->memory.bits != nullptr;
-    vectorSteps_ = TESMAR_SPAN_AVX2 && fusedAllowed_ == FusedSpans::Fastest && span_avx2::Available();
+    // The general steps' AVX2 forms go with the AVX2 spans and above (which the processor runs,
+    // and TESMAR_D3D_SPANS allows).
+    vectorSteps_ = TESMAR_SPAN_AVX2 && FusedSpansRun(fusedAllowed_) >= FusedSpans::Avx2;
     PixelLayout textureLayout = PixelLayout::Unsupported;
     if (textured_) {
         textureLayout = LayoutOf(texture->memory);
@@ -883,7 +905,7 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
                 ChooseSamplers<PixelLayout::R5G6B5>(clamped, samplePoint_, sampleLinear_);
 #if TESMAR_SPAN_AVX2
                 if (vectorSteps_ && clamped && !sampler_.keyed &&
-                    span_avx2::ServesLinear565(texWidth_, texHeight_, sampler_.pitch)) {
+                    span_avx2::ServesLinear(texWidth_, texHeight_, sampler_.pitch)) {
                     sampleLinear_ = span_avx2::SampleLinear565;
                 }
 #endif
@@ -893,9 +915,21 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
                 break;
             case PixelLayout::X8R8G8B8:
                 ChooseSamplers<PixelLayout::X8R8G8B8>(clamped, samplePoint_, sampleLinear_);
+#if TESMAR_SPAN_AVX2
+                if (vectorSteps_ && clamped && !sampler_.keyed &&
+                    span_avx2::ServesLinear(texWidth_, texHeight_, sampler_.pitch)) {
+                    sampleLinear_ = span_avx2::SampleLinear8888<false>;
+                }
+#endif
                 break;
             default:
                 ChooseSamplers<PixelLayout::A8R8G8B8>(clamped, samplePoint_, sampleLinear_);
+#if TESMAR_SPAN_AVX2
+                if (vectorSteps_ && clamped && !sampler_.keyed &&
+                    span_avx2::ServesLinear(texWidth_, texHeight_, sampler_.pitch)) {
+                    sampleLinear_ = span_avx2::SampleLinear8888<true>;
+                }
+#endif
                 break;
         }
     } else {
@@ -929,9 +963,19 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
             break;
         case PixelLayout::X8R8G8B8:
             write_ = ChooseWriter<PixelLayout::X8R8G8B8>(kind);
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                write_ = VectorWriter8888<false>(kind, write_);
+            }
+#endif
             break;
         default:
             write_ = ChooseWriter<PixelLayout::A8R8G8B8>(kind);
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                write_ = VectorWriter8888<true>(kind, write_);
+            }
+#endif
             break;
     }
     fusedCandidate_ = nullptr;
@@ -978,6 +1022,7 @@ bool SpanPipeline::Prepare(const RenderTarget& target, const RasterState& raster
 void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, uint32_t flatDiffuse,
                                uint32_t flatSpecular, bool perspective, bool minified) {
     planes_ = planes;
+    reciprocalCount_ = 0;  // of the last triangle's planes
     flatColor_ = flatColor;
     perspective_ = perspective;
     const TextureStage& stage = states_.stage;
@@ -1013,6 +1058,8 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         alphaKnown = false;
     }
     const bool plain = !states_.specularEnable && defaultColorArgs && alphaKnown;
+    // The texture times the diffuse colour, alpha too: the fused spans' stage.
+    const bool plainModulate = plain && textured_ && scale == 1 && alpha == AlphaSource::Modulate;
     combine_ = CombineGeneric;
     if (plain && !textured_ && (scale == 1 || stage.colorOp == TextureOp::SelectArg2) &&
         (alpha != AlphaSource::Texture)) {
@@ -1043,8 +1090,7 @@ void SpanPipeline::SetTriangle(const AttributePlanes& planes, bool flatColor, ui
         }
     }
     fused_ = nullptr;
-    if (fusedCandidate_ != nullptr && flatColor && !perspective && linear_ &&
-        combine_ == static_cast<CombineFn>(CombineModulate<1, AlphaSource::Modulate, true>)) {
+    if (fusedCandidate_ != nullptr && flatColor && !perspective && linear_ && plainModulate) {
         fused_ = fusedCandidate_;
         fusedContext_.planes = &planes_;
         const double ds = planes_.dx[kU] * static_cast<double>(texWidth_);
@@ -1096,6 +1142,12 @@ void SpanPipeline::GenerateCoordinates(int x, int y, int n) {
             const int32_t tFixed = static_cast<int32_t>(std::floor(t0 * 65536.0));
             const int32_t dsFixed = static_cast<int32_t>(std::lround(ds * 65536.0));
             const int32_t dtFixed = static_cast<int32_t>(std::lround(dt * 65536.0));
+#if TESMAR_SPAN_AVX2
+            if (vectorSteps_) {
+                span_avx2::FixedTexels(sFixed, dsFixed, tFixed, dtFixed, n, s_, t_);
+                return;
+            }
+#endif
             for (int i = 0; i < n; ++i) {
                 s_[i] = sFixed + dsFixed * i;
                 t_[i] = tFixed + dtFixed * i;
@@ -1117,7 +1169,10 @@ void SpanPipeline::GenerateCoordinates(int x, int y, int n) {
         uint8_t far[kChunk];
         const span_avx2::PerspectiveRow row{rhw0,     p.dx[kRhw], u0,     p.dx[kU], v0,
                                             p.dx[kV], width,      height, offset};
-        if (span_avx2::PerspectiveTexels(row, n, s_, t_, farS, farT, far) > 0) {
+        reciprocalX_ = x;
+        reciprocalY_ = y;
+        reciprocalCount_ = n;
+        if (span_avx2::PerspectiveTexels(row, n, s_, t_, reciprocals_, farS, farT, far) > 0) {
             for (int i = 0; i < n; ++i) {
                 if (far[i]) {
                     s_[i] = TexelFixed(farS[i], texWidth_, states_.stage.addressU);
@@ -1146,7 +1201,10 @@ void SpanPipeline::GenerateColors(int x, int y, int n) {
     const bool withSpecular = combine_ == CombineGeneric;
 #if TESMAR_SPAN_AVX2
     if (vectorSteps_ && !withSpecular) {
-        span_avx2::ShadedColors(start + kB, p.dx + kB, perspective_, rhw0, p.dx[kRhw], n, diffuse_);
+        // The chunk's texel positions, worked out first, leave their reciprocals of rhw.
+        const bool known = perspective_ && x == reciprocalX_ && y == reciprocalY_ && n <= reciprocalCount_;
+        span_avx2::ShadedColors(start + kB, p.dx + kB, perspective_, rhw0, p.dx[kRhw],
+                                known ? reciprocals_ : nullptr, n, diffuse_);
         return;
     }
 #endif

@@ -69,8 +69,13 @@ class SpanPipeline {
 
     // Which fused spans draws may use (the fastest by default); off, every span takes the
     // general steps one pixel at a time, which tests compare the fused spans and the general
-    // steps' AVX2 forms (used with the fastest) against. Set before Prepare.
+    // steps' AVX2 forms (used from the AVX2 level on) against. Set before Prepare.
     void SetFusedSpans(FusedSpans allowed) { fusedAllowed_ = allowed; }
+
+    // The fused span the current triangle takes (null when it takes the general steps) and what
+    // it reads; the context's planes are the pipeline's copy of the triangle's.
+    FusedSpanFn FusedFunction() const { return fused_; }
+    const FusedSpanContext& FusedContext() const { return fusedContext_; }
 
     bool Textured() const { return textured_; }
     int TextureWidth() const { return texWidth_; }
@@ -151,6 +156,12 @@ class SpanPipeline {
     int texWidth_ = 0;
     int texHeight_ = 0;
     double depthScale_ = 0;
+    // 1 / rhw of the pixels whose texel positions were last worked out under perspective
+    // (reciprocalCount_ from (reciprocalX_, reciprocalY_) on), for their colours to reuse.
+    double reciprocals_[kChunk];
+    int reciprocalX_ = 0;
+    int reciprocalY_ = 0;
+    int reciprocalCount_ = 0;
 };
 
 }  // namespace d3d_raster

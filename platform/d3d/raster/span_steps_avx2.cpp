@@ -107,12 +107,18 @@ inline __m256d Reciprocal(__m256d rhw) {
 }
 
 // (a * b + 0x7F80) / 0xFF00 for sixteen 8.8 channels: the product's 32 bits, shifted down by 8
-// (exact, 0xFF00 being 255 * 256) and divided by 255 in single precision, which is exact below
-// 2^24 (a quotient's fraction, at least 1/255 from the next whole number, outweighs the
-// rounding of the division).
+// (exact, 0xFF00 being 255 * 256), then divided by 255 in single precision, where every value
+// involved (below 2^24) is exact: the quotient by a multiply with 1/255 is never below the true
+// one and at most one above it (as a run over all 2^24 values shows), which the remainder, exact
+// too, corrects.
 inline __m256i WideQuotient(__m256i product) {
     const __m256i shifted = _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(0x7F80)), 8);
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(shifted), _mm256_set1_ps(255.0f)));
+    const __m256 value = _mm256_cvtepi32_ps(shifted);
+    const __m256 guess = _mm256_floor_ps(_mm256_mul_ps(value, _mm256_set1_ps(1.0f / 255.0f)));
+    const __m256 remainder = _mm256_sub_ps(value, _mm256_mul_ps(guess, _mm256_set1_ps(255.0f)));
+    const __m256 over =
+        _mm256_and_ps(_mm256_cmp_ps(remainder, _mm256_setzero_ps(), _CMP_LT_OQ), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_sub_ps(guess, over));
 }
 inline __m256i MulWideExact(__m256i a, __m256i b) {
     const __m256i low = _mm256_mullo_epi16(a, b);
@@ -225,13 +231,18 @@ inline __m256i BlendFour(__m256i src, __m256i dest) {
     }
 }
 
+// 8.8 channels widened so that 0xFF00 becomes 0xFFFF, for products taken by their high half.
+inline __m256i WidenedToFull(__m256i channels) {
+    return _mm256_adds_epu16(channels, _mm256_srli_epi16(channels, 8));
+}
+
 }  // namespace
 
 bool Available() {
     return __builtin_cpu_supports("avx2");
 }
 
-bool ServesLinear565(int width, int height, int pitch) {
+bool ServesLinear(int width, int height, int pitch) {
     return width >= 2 && height >= 2 && pitch > 0 &&
            static_cast<int64_t>(height) * pitch < (int64_t{1} << 31);
 }
@@ -268,8 +279,81 @@ void SampleLinear565(const SpanPipeline::Sampler& sampler, const int32_t* s, con
     }
 }
 
-int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* farS, double* farT,
-                      uint8_t* unconverted) {
+void FixedTexels(int32_t s0, int32_t ds, int32_t t0, int32_t dt, int n, int32_t* s, int32_t* t) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i sLanes =
+        _mm256_add_epi32(_mm256_set1_epi32(s0), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(ds)));
+    __m256i tLanes =
+        _mm256_add_epi32(_mm256_set1_epi32(t0), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dt)));
+    const __m256i sStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ds) * 8));
+    const __m256i tStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dt) * 8));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), sLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), tLanes);
+        sLanes = _mm256_add_epi32(sLanes, sStep);
+        tLanes = _mm256_add_epi32(tLanes, tStep);
+    }
+    for (; i < n; ++i) {
+        s[i] = static_cast<int32_t>(static_cast<uint32_t>(s0) +
+                                    static_cast<uint32_t>(ds) * static_cast<uint32_t>(i));
+        t[i] = static_cast<int32_t>(static_cast<uint32_t>(t0) +
+                                    static_cast<uint32_t>(dt) * static_cast<uint32_t>(i));
+    }
+}
+
+template <bool TextureAlpha>
+void SampleLinear8888(const SpanPipeline::Sampler& sampler, const int32_t* s, const int32_t* t, int n,
+                      Wide* out, uint8_t*, bool&) {
+    const __m256i lastX = _mm256_set1_epi32(sampler.width - 2);
+    const __m256i lastY = _mm256_set1_epi32(sampler.height - 2);
+    const __m256i pitch = _mm256_set1_epi32(sampler.pitch);
+    const __m256i opaque = _mm256_set1_epi32(TextureAlpha ? 0 : static_cast<int>(0xFF000000u));
+    const auto* top = reinterpret_cast<const long long*>(sampler.bits);
+    const auto* bottom = reinterpret_cast<const long long*>(sampler.bits + sampler.pitch);
+    // A pixel's texel pair (left, right: 8 bytes) to the (left, right) pairs of blue and green,
+    // and of red and alpha, as 16-bit halves of 32-bit lanes.
+    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1, 0,
+                                               -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1);
+    const __m256i redAlpha = _mm256_setr_epi8(2, -1, 6, -1, 3, -1, 7, -1, 10, -1, 14, -1, 11, -1, 15, -1, 2,
+                                              -1, 6, -1, 3, -1, 7, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i lastFour = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    for (int i = 0; i < n; i += 8) {
+        const int count = n - i < 8 ? n - i : 8;
+        __m256i x, y, fx, fy;
+        PairAndWeight(LoadLanes(s + i, count), lastX, x, fx);
+        PairAndWeight(LoadLanes(t + i, count), lastY, y, fy);
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+        const __m256i weightsX = WeightPairs(fx);
+        const __m256i weightsY = WeightPairs(fy);
+        alignas(32) Wide pixels[8];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i index =
+                half == 0 ? _mm256_castsi256_si128(offsets) : _mm256_extracti128_si256(offsets, 1);
+            const __m256i upper = _mm256_or_si256(_mm256_i32gather_epi64(top, index, 1), opaque);
+            const __m256i lower = _mm256_or_si256(_mm256_i32gather_epi64(bottom, index, 1), opaque);
+            const __m256i lanes = half == 0 ? firstFour : lastFour;
+            const __m256i wx = _mm256_permutevar8x32_epi32(weightsX, lanes);
+            const __m256i wy = _mm256_permutevar8x32_epi32(weightsY, lanes);
+            const __m256i bg =
+                Filter(_mm256_shuffle_epi8(upper, blueGreen), _mm256_shuffle_epi8(lower, blueGreen), wx, wy);
+            const __m256i ra =
+                Filter(_mm256_shuffle_epi8(upper, redAlpha), _mm256_shuffle_epi8(lower, redAlpha), wx, wy);
+            // b0 g0 b1 g1 r0 a0 r1 a1 (and pixels 2, 3 in the high half) into pixel order.
+            const __m256i packed = _mm256_shuffle_epi32(_mm256_packus_epi32(bg, ra), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 4 * half), packed);
+        }
+        std::memcpy(out + i, pixels, sizeof(Wide) * static_cast<size_t>(count));
+    }
+}
+template void SampleLinear8888<true>(const SpanPipeline::Sampler&, const int32_t*, const int32_t*, int, Wide*,
+                                     uint8_t*, bool&);
+template void SampleLinear8888<false>(const SpanPipeline::Sampler&, const int32_t*, const int32_t*, int,
+                                      Wide*, uint8_t*, bool&);
+
+int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, double* reciprocals,
+                      double* farS, double* farT, uint8_t* unconverted) {
     const __m256d limit = _mm256_set1_pd(16384.0);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m256d fixedOne = _mm256_set1_pd(65536.0);
@@ -279,6 +363,7 @@ int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, 
         const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0, 1, 2, 3));
         const __m256d w = Reciprocal(
             _mm256_add_pd(_mm256_set1_pd(row.rhw), _mm256_mul_pd(_mm256_set1_pd(row.dRhw), index)));
+        _mm256_storeu_pd(reciprocals + i, w);
         const __m256d sTexel = TexelOf(row.u, row.dU, index, w, row.width, row.offset);
         const __m256d tTexel = TexelOf(row.v, row.dV, index, w, row.height, row.offset);
         // Lanes inside the fixed-point range (NaN is not).
@@ -319,13 +404,16 @@ int PerspectiveTexels(const PerspectiveRow& row, int n, int32_t* s, int32_t* t, 
 }
 
 void ShadedColors(const double start[4], const double step[4], bool perspective, double rhw, double dRhw,
-                  int n, Wide* out) {
+                  const double* reciprocals, int n, Wide* out) {
     for (int i = 0; i < n; i += 4) {
         const int count = n - i < 4 ? n - i : 4;
         const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0, 1, 2, 3));
         __m256d w = _mm256_set1_pd(1.0);
         if (perspective) {
-            w = Reciprocal(_mm256_add_pd(_mm256_set1_pd(rhw), _mm256_mul_pd(_mm256_set1_pd(dRhw), index)));
+            w = reciprocals != nullptr
+                    ? _mm256_loadu_pd(reciprocals + i)
+                    : Reciprocal(
+                          _mm256_add_pd(_mm256_set1_pd(rhw), _mm256_mul_pd(_mm256_set1_pd(dRhw), index)));
         }
         __m128i channel[4];
         for (int c = 0; c < 4; ++c) {
@@ -392,6 +480,17 @@ void Modulate(SpanPipeline& pipeline, int n) {
     }
 }
 
+// Four pixels' new 5-6-5 values in the low 64 bits, from their sources over the old values there.
+template <BlendKind K>
+inline __m128i WriteFour(const Wide* source, __m128i before, __m256i ranks) {
+    __m256i dest = _mm256_setzero_si256();
+    if constexpr (K != BlendKind::Replace) {
+        dest = Widen565(before);
+    }
+    return Quantise565(BlendFour<K>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)), dest),
+                       ranks);
+}
+
 template <BlendKind K>
 void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src, const uint8_t* live) {
     uint16_t* row = reinterpret_cast<uint16_t*>(writer.bits + static_cast<ptrdiff_t>(y) * writer.pitch) + x;
@@ -404,48 +503,42 @@ void Write565(const SpanPipeline::Writer& writer, int x, int y, int n, const Wid
         }
     }
     const __m256i ranks = _mm256_load_si256(reinterpret_cast<const __m256i*>(thresholds));
-    for (int i = 0; i < n; i += 4) {
-        const int count = n - i < 4 ? n - i : 4;
+    int i = 0;
+    // Eight pixels a step, two independent fours.
+    for (; i + 8 <= n; i += 8) {
         uint16_t* pixels = row + i;
-        __m256i source;
-        __m128i before;
-        uint32_t flags = 0;
-        if (count == 4) {
-            source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-            before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
-            if (live != nullptr) {
-                std::memcpy(&flags, live + i, 4);
-            }
-        } else {
-            // The span's last pixels, through copies: nothing past the span is read or written.
-            alignas(32) Wide sources[4] = {};
-            uint16_t old[4] = {};
-            std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
-            std::memcpy(old, pixels, sizeof(uint16_t) * static_cast<size_t>(count));
-            if (live != nullptr) {
-                std::memcpy(&flags, live + i, static_cast<size_t>(count));
-            }
-            source = _mm256_load_si256(reinterpret_cast<const __m256i*>(sources));
-            before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(old));
-        }
-        __m256i dest = _mm256_setzero_si256();
-        if constexpr (K != BlendKind::Replace) {
-            dest = Widen565(before);
-        }
-        __m128i result = Quantise565(BlendFour<K>(source, dest), ranks);
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        __m128i result = _mm_unpacklo_epi64(WriteFour<K>(src + i, before, ranks),
+                                            WriteFour<K>(src + i + 4, _mm_srli_si128(before, 8), ranks));
         if (live != nullptr) {
             // Lanes of dead pixels (flag byte 0) keep the old pixel.
-            const __m128i alive = _mm_cmpeq_epi16(
+            const __m128i dead = _mm_cmpeq_epi16(
+                _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(live + i))),
+                _mm_setzero_si128());
+            result = _mm_blendv_epi8(result, before, dead);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), result);
+    }
+    // The span's last pixels, through copies: nothing past the span is read or written.
+    for (; i < n; i += 4) {
+        const int count = n - i < 4 ? n - i : 4;
+        uint16_t* pixels = row + i;
+        alignas(32) Wide sources[4] = {};
+        uint16_t old[4] = {};
+        uint32_t flags = 0;
+        std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
+        std::memcpy(old, pixels, sizeof(uint16_t) * static_cast<size_t>(count));
+        const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(old));
+        __m128i result = WriteFour<K>(sources, before, ranks);
+        if (live != nullptr) {
+            std::memcpy(&flags, live + i, static_cast<size_t>(count));
+            const __m128i dead = _mm_cmpeq_epi16(
                 _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(flags))), _mm_setzero_si128());
-            result = _mm_blendv_epi8(result, before, alive);
+            result = _mm_blendv_epi8(result, before, dead);
         }
-        if (count == 4) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), result);
-        } else {
-            alignas(16) uint16_t written[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
-            std::memcpy(pixels, written, sizeof(uint16_t) * static_cast<size_t>(count));
-        }
+        alignas(16) uint16_t written[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
+        std::memcpy(pixels, written, sizeof(uint16_t) * static_cast<size_t>(count));
     }
 }
 template void Write565<BlendKind::Replace>(const SpanPipeline::Writer&, int, int, int, const Wide*,
@@ -456,6 +549,92 @@ template void Write565<BlendKind::Add>(const SpanPipeline::Writer&, int, int, in
                                        const uint8_t*);
 template void Write565<BlendKind::AlphaAdd>(const SpanPipeline::Writer&, int, int, int, const Wide*,
                                             const uint8_t*);
+
+template <bool Flat>
+void ModulateHigh(SpanPipeline& pipeline, int n) {
+    const Wide& flat = pipeline.flatDiffuse_;
+    const __m256i flatScaled = WidenedToFull(_mm256_set1_epi64x(static_cast<long long>(
+        (uint64_t{flat.a} << 48) | (uint64_t{flat.r} << 32) | (uint64_t{flat.g} << 16) | flat.b)));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pipeline.tex_ + i));
+        const __m256i d =
+            Flat ? flatScaled
+                 : WidenedToFull(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pipeline.diffuse_ + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pipeline.src_ + i), _mm256_mulhi_epu16(t, d));
+    }
+    for (; i < n; ++i) {
+        const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pipeline.tex_ + i));
+        const __m128i d = Flat ? _mm256_castsi256_si128(flatScaled)
+                               : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pipeline.diffuse_ + i));
+        const __m128i scaled = Flat ? d : _mm_adds_epu16(d, _mm_srli_epi16(d, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pipeline.src_ + i), _mm_mulhi_epu16(t, scaled));
+    }
+}
+template void ModulateHigh<true>(SpanPipeline&, int);
+template void ModulateHigh<false>(SpanPipeline&, int);
+
+template <BlendKind K, bool DestAlpha>
+void Write8888(const SpanPipeline::Writer& writer, int x, int y, int n, const Wide* src,
+               const uint8_t* live) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(writer.bits + static_cast<ptrdiff_t>(y) * writer.pitch) + x;
+    const __m128i opaque = _mm_set1_epi32(DestAlpha ? 0 : static_cast<int>(0xFF000000u));
+    for (int i = 0; i < n; i += 4) {
+        const int count = n - i < 4 ? n - i : 4;
+        uint32_t* pixels = row + i;
+        __m256i source;
+        __m128i before;
+        uint32_t flags = 0;
+        if (count == 4) {
+            source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+            before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+            if (live != nullptr) {
+                std::memcpy(&flags, live + i, 4);
+            }
+        } else {
+            // The span's last pixels, through copies: nothing past the span is read or written.
+            alignas(32) Wide sources[4] = {};
+            alignas(16) uint32_t old[4] = {};
+            std::memcpy(sources, src + i, sizeof(Wide) * static_cast<size_t>(count));
+            std::memcpy(old, pixels, sizeof(uint32_t) * static_cast<size_t>(count));
+            if (live != nullptr) {
+                std::memcpy(&flags, live + i, static_cast<size_t>(count));
+            }
+            source = _mm256_load_si256(reinterpret_cast<const __m256i*>(sources));
+            before = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
+        }
+        __m256i dest = _mm256_setzero_si256();
+        if constexpr (K != BlendKind::Replace) {
+            dest = _mm256_cvtepu8_epi16(_mm_or_si128(before, opaque));
+        }
+        const __m256i blended = BlendFour<K>(source, dest);
+        __m128i result =
+            _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1));
+        if (live != nullptr) {
+            // Dead pixels (flag byte 0) keep their old value.
+            const __m128i dead = _mm_cmpeq_epi32(
+                _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(flags))), _mm_setzero_si128());
+            result = _mm_blendv_epi8(result, before, dead);
+        }
+        if (count == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), result);
+        } else {
+            alignas(16) uint32_t written[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(written), result);
+            std::memcpy(pixels, written, sizeof(uint32_t) * static_cast<size_t>(count));
+        }
+    }
+}
+#define TESMAR_WRITE8888(kind)                                                                    \
+    template void Write8888<kind, true>(const SpanPipeline::Writer&, int, int, int, const Wide*,  \
+                                        const uint8_t*);                                          \
+    template void Write8888<kind, false>(const SpanPipeline::Writer&, int, int, int, const Wide*, \
+                                         const uint8_t*);
+TESMAR_WRITE8888(BlendKind::Replace)
+TESMAR_WRITE8888(BlendKind::Alpha)
+TESMAR_WRITE8888(BlendKind::Add)
+TESMAR_WRITE8888(BlendKind::AlphaAdd)
+#undef TESMAR_WRITE8888
 
 #define TESMAR_MODULATE(scale)                                                       \
     template void Modulate<scale, AlphaSource::Modulate, true>(SpanPipeline&, int);  \
