@@ -509,7 +509,11 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* v
         bound = &texture;
     }
     const d3d_raster::RenderTarget target = Target();
-    if (!rasterizer_.Begin(target, state, bound)) {
+    if (!begun_ || !d3d_raster::SameDrawInputs(target, state, bound, begun_->target, begun_->state,
+                                               begun_->textured ? &begun_->texture : nullptr)) {
+        begun_ = BegunDraw{target, state, bound != nullptr, texture, rasterizer_.Begin(target, state, bound)};
+    }
+    if (!begun_->ready) {
         // Unsupported layouts fail; a viewport without pixels draws nothing.
         const bool layoutsOk = d3d_raster::LayoutOf(target.color) != d3d_raster::PixelLayout::Unsupported &&
                                (bound == nullptr ||

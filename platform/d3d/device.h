@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/d3d/d3d.h"
@@ -73,6 +74,16 @@ class Device final : public IDirect3DDevice7 {
     // Blend quirks, asked of the host once per factor pair and scene: 0 unknown, 1 off, 2 on.
     std::array<uint8_t, 16 * 16> blendQuirks_{};
     d3d_raster::Rasterizer rasterizer_;
+    // What rasterizer_ was last begun with, and whether it took it: a draw like the last one
+    // (the engine's quads, one a call, mostly are) needs no new set-up.
+    struct BegunDraw {
+        d3d_raster::RenderTarget target;
+        d3d_raster::RasterState state;
+        bool textured = false;
+        d3d_raster::RasterTexture texture;
+        bool ready = false;
+    };
+    std::optional<BegunDraw> begun_;
     d3d_raster::DrawQueue queue_;
     std::vector<IDirectDrawSurface7*> queuedTextures_;  // referenced until their draws are drawn
 };

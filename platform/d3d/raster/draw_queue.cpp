@@ -39,7 +39,29 @@ void RowsReached(const RasterVertex* v, int count, int& top, int& bottom) {
     bottom = static_cast<int>(std::ceil(high)) + 1;
 }
 
+bool SameMemory(const ddraw_internal::SurfaceMemory& a, const ddraw_internal::SurfaceMemory& b) {
+    return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+           a.bitsPerPixel == b.bitsPerPixel && a.redMask == b.redMask && a.greenMask == b.greenMask &&
+           a.blueMask == b.blueMask && a.alphaMask == b.alphaMask;
+}
+
 }  // namespace
+
+bool SameDrawInputs(const RenderTarget& target, const RasterState& state, const RasterTexture* texture,
+                    const RenderTarget& otherTarget, const RasterState& otherState,
+                    const RasterTexture* otherTexture) {
+    if ((texture == nullptr) != (otherTexture == nullptr)) {
+        return false;
+    }
+    if (texture != nullptr && (!SameMemory(texture->memory, otherTexture->memory) ||
+                               texture->hasColorKey != otherTexture->hasColorKey ||
+                               texture->colorKeyLow != otherTexture->colorKeyLow ||
+                               texture->colorKeyHigh != otherTexture->colorKeyHigh)) {
+        return false;
+    }
+    return SameMemory(target.color, otherTarget.color) && SameMemory(target.depth, otherTarget.depth) &&
+           target.depthBits == otherTarget.depthBits && state == otherState;
+}
 
 DrawThreading DrawThreading::FromEnvironment() {
     DrawThreading threading;
@@ -57,6 +79,13 @@ DrawQueue::DrawQueue(const DrawThreading& threading) : threading_(threading) {
 }
 
 void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture) {
+    if (!draws_.empty()) {
+        const Draw& last = draws_.back();
+        if (SameDrawInputs(target, state, texture, last.target, last.state,
+                           last.textured ? &last.texture : nullptr)) {
+            return;
+        }
+    }
     Draw& draw = draws_.emplace_back();
     draw.target = target;
     draw.state = state;
@@ -68,23 +97,19 @@ void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, cons
 }
 
 void DrawQueue::Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding) {
-    Shape& shape = shapes_.emplace_back();
-    shape.v[0] = a;
-    shape.v[1] = b;
-    shape.v[2] = c;
-    shape.quad = false;
-    shape.flipWinding = flipWinding;
-    RowsReached(shape.v, 3, shape.rowTop, shape.rowBottom);
-    Added(shape.rowTop, shape.rowBottom);
+    const RasterVertex v[4] = {a, b, c, c};
+    Append(v, 3, false, QuadOrder::Strip, flipWinding);
 }
 
 void DrawQueue::AddQuad(const RasterVertex* v, QuadOrder order) {
-    Shape& shape = shapes_.emplace_back();
-    std::copy(v, v + 4, shape.v);
-    shape.quad = true;
-    shape.order = order;
-    RowsReached(shape.v, 4, shape.rowTop, shape.rowBottom);
-    Added(shape.rowTop, shape.rowBottom);
+    Append(v, 4, true, order, false);
+}
+
+void DrawQueue::Append(const RasterVertex* v, int count, bool quad, QuadOrder order, bool flipWinding) {
+    int rowTop, rowBottom;
+    RowsReached(v, count, rowTop, rowBottom);
+    shapes_.push_back(Shape{{v[0], v[1], v[2], v[3]}, quad, order, flipWinding, rowTop, rowBottom});
+    Added(rowTop, rowBottom);
 }
 
 void DrawQueue::Added(int rowTop, int rowBottom) {

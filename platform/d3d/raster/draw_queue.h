@@ -32,6 +32,11 @@ struct DrawThreading {
     static DrawThreading FromEnvironment();
 };
 
+// Whether two draws have the same target, states and texture (and so draw alike).
+bool SameDrawInputs(const RenderTarget& target, const RasterState& state, const RasterTexture* texture,
+                    const RenderTarget& otherTarget, const RasterState& otherState,
+                    const RasterTexture* otherTexture);
+
 class DrawQueue {
   public:
     explicit DrawQueue(const DrawThreading& threading);
@@ -39,7 +44,9 @@ class DrawQueue {
     const DrawThreading& Threading() const { return threading_; }
     bool Empty() const { return shapes_.empty(); }
 
-    // Starts a draw under these states (which the caller has checked with Rasterizer::Begin).
+    // Starts a draw under these states (which the caller has checked with Rasterizer::Begin). A
+    // draw like the one before it (same target, states and texture) goes on with that one, so
+    // that a band sets up the states once for a run of such draws.
     void Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture);
     // Queues a triangle of the current draw, as Rasterizer::DrawTriangle takes it.
     void Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding);
@@ -69,6 +76,7 @@ class DrawQueue {
         int rowBottom = INT_MIN;
     };
     void DrawBand(Rasterizer& rasterizer, int top, int bottom) const;
+    void Append(const RasterVertex* v, int count, bool quad, QuadOrder order, bool flipWinding);
     void Added(int rowTop, int rowBottom);
 
     DrawThreading threading_;

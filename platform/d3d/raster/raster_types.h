@@ -85,6 +85,8 @@ struct TextureStage {
     TextureAddress addressU = TextureAddress::Wrap;
     TextureAddress addressV = TextureAddress::Wrap;
     uint32_t borderColor = 0;
+
+    bool operator==(const TextureStage&) const = default;
 };
 
 // The scissor of pre-transformed primitives, in target pixels.
@@ -93,6 +95,8 @@ struct Viewport {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    bool operator==(const Viewport&) const = default;
 };
 
 // Every render state the rasteriser honours; the defaults are Direct3D 7's (z-buffering on,
@@ -119,6 +123,8 @@ struct RasterState {
     // Deliberately wrong rendering of this draw's blend: the source is written as if the
     // factors were ONE / ZERO. Only a test host asks for it, to reach the engine's work-arounds.
     bool brokenBlend = false;
+
+    bool operator==(const RasterState&) const = default;
 };
 
 // A texture: its pixels and its source colour key (raw stored values, both ends included).

@@ -324,8 +324,7 @@ void UseTriangle(SpanPipeline& pipeline, const TriangleSetup& setup) {
 }
 
 // A triangle's edges by the side they bound, walked from a row; a horizontal edge bounds rows,
-// not columns. A triangle has one or two of each side and at most one horizontal edge. Missing
-// sides are filled with walkers that bound nothing, for loops of a fixed shape.
+// not columns. A triangle has one or two of each side and at most one horizontal edge.
 struct EdgeWalk {
     BoundWalker lefts[2];
     BoundWalker rights[2];
@@ -344,13 +343,6 @@ struct EdgeWalk {
             } else {
                 horizontal = &edge;
             }
-        }
-        constexpr int64_t kFar = int64_t{1} << 40;
-        for (int i = leftCount; i < 2; ++i) {
-            lefts[i] = BoundWalker{-kFar, 0, 0, 0, 1};
-        }
-        for (int i = rightCount; i < 2; ++i) {
-            rights[i] = BoundWalker{kFar, 0, 0, 0, 1};
         }
     }
 };
@@ -374,24 +366,50 @@ struct PairRow {
     int count[2];
 };
 
-// Pixels of a row of the triangle: its columns from its edges, none when a horizontal edge or the
-// walk leaves it empty. Outside the triangle's own rows the exact edges leave every row empty.
-inline int RowSpan(EdgeWalk& walk, const RowRange& range, int row, int& x) {
-    int64_t left = std::max<int64_t>({range.columnStart, walk.lefts[0].quotient, walk.lefts[1].quotient});
-    int64_t right = std::min<int64_t>({range.columnEnd, walk.rights[0].quotient, walk.rights[1].quotient});
-    for (BoundWalker& walker : walk.lefts) {
-        walker.Step();
+// A triangle's walk with the number of its left and right edges fixed, kept in registers: the
+// pixels of each row in turn (none where a horizontal edge or the edges leave the row empty;
+// outside the triangle's own rows the exact edges leave every row empty).
+template <int Lefts, int Rights>
+struct SidesWalk {
+    BoundWalker lefts[Lefts];
+    BoundWalker rights[Rights];
+    const Edge* horizontal;
+    RowRange range;
+
+    SidesWalk(const EdgeWalk& walk, const RowRange& rows) : horizontal(walk.horizontal), range(rows) {
+        std::copy(walk.lefts, walk.lefts + Lefts, lefts);
+        std::copy(walk.rights, walk.rights + Rights, rights);
     }
-    for (BoundWalker& walker : walk.rights) {
-        walker.Step();
+    int Span(int row, int& x) {
+        int64_t left = range.columnStart;
+        int64_t right = range.columnEnd;
+        for (BoundWalker& walker : lefts) {
+            left = std::max(left, walker.quotient);
+            walker.Step();
+        }
+        for (BoundWalker& walker : rights) {
+            right = std::min(right, walker.quotient);
+            walker.Step();
+        }
+        const bool empty = horizontal != nullptr && horizontal->AtRowStart(row) < horizontal->threshold;
+        if (empty || left > right) {
+            return 0;
+        }
+        x = static_cast<int>(left);
+        return static_cast<int>(right - left + 1);
     }
-    const bool empty =
-        walk.horizontal != nullptr && walk.horizontal->AtRowStart(row) < walk.horizontal->threshold;
-    if (empty || left > right) {
-        return 0;
+};
+
+// Calls `walk` with the triangle's SidesWalk of its kind.
+template <typename Walk>
+void WithSides(const EdgeWalk& edges, const RowRange& range, Walk&& walk) {
+    if (edges.leftCount == 2) {
+        walk(SidesWalk<2, 1>(edges, range));
+    } else if (edges.rightCount == 2) {
+        walk(SidesWalk<1, 2>(edges, range));
+    } else {
+        walk(SidesWalk<1, 1>(edges, range));
     }
-    x = static_cast<int>(left);
-    return static_cast<int>(right - left + 1);
 }
 
 // The pair's rows as fused rows over the `left` triangle's context (0 or 1): a row where `left`'s
@@ -465,7 +483,7 @@ void WalkPair(SpanPipeline& pipeline, const TriangleSetup& first, const Triangle
 
     const int top = std::min(first.range.rowStart, second.range.rowStart);
     const int bottom = std::max(first.range.rowEnd, second.range.rowEnd);
-    EdgeWalk walks[2] = {EdgeWalk(first, top), EdgeWalk(second, top)};
+    const EdgeWalk edges[2] = {EdgeWalk(first, top), EdgeWalk(second, top)};
     constexpr int kBatch = 128;
     PairRow pairs[kBatch];
     FusedRow rows[2 * kBatch];
@@ -480,21 +498,25 @@ void WalkPair(SpanPipeline& pipeline, const TriangleSetup& first, const Triangle
         pairCount = 0;
         firstOnLeft = 0;
     };
-    for (int row = top; row <= bottom; ++row) {
-        PairRow& pair = pairs[pairCount];
-        pair.y = row;
-        pair.count[0] = RowSpan(walks[0], first.range, row, pair.x[0]);
-        pair.count[1] = RowSpan(walks[1], second.range, row, pair.x[1]);
-        if (pair.count[0] == 0 && pair.count[1] == 0) {
-            continue;
-        }
-        if (pair.count[0] > 0 && pair.count[1] > 0) {
-            firstOnLeft += pair.x[0] < pair.x[1] ? 1 : -1;
-        }
-        if (++pairCount == kBatch) {
-            drawBatch();
-        }
-    }
+    WithSides(edges[0], first.range, [&](auto firstWalk) {
+        WithSides(edges[1], second.range, [&](auto secondWalk) {
+            for (int row = top; row <= bottom; ++row) {
+                PairRow& pair = pairs[pairCount];
+                pair.y = row;
+                pair.count[0] = firstWalk.Span(row, pair.x[0]);
+                pair.count[1] = secondWalk.Span(row, pair.x[1]);
+                if (pair.count[0] == 0 && pair.count[1] == 0) {
+                    continue;
+                }
+                if (pair.count[0] > 0 && pair.count[1] > 0) {
+                    firstOnLeft += pair.x[0] < pair.x[1] ? 1 : -1;
+                }
+                if (++pairCount == kBatch) {
+                    drawBatch();
+                }
+            }
+        });
+    });
     if (pairCount > 0) {
         drawBatch();
     }
