@@ -142,9 +142,9 @@ TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRandomisedQuads) {
 // A triangle's rows straight to the span steps: one call with every row of the target, of
 // lengths 0 to 40 starting at every column modulo 16, every fourth ending at the row's end; so
 // the spans that pack rows into one step meet every way a row can share a step. Planes give each
-// pixel its coordinates: some cases run past the fixed-point range's ends part way down (those
-// rows fall back to the general steps), some step 20,000 texels a pixel (only single pixels stay
-// in range), some use a texture whose alpha is zero throughout.
+// pixel its coordinates: some cases run past the fixed-point range's ends part way down or part
+// way along a row (those chunks fall back to the general steps), some step 20,000 texels a pixel
+// (only single pixels stay in range), some use a texture whose alpha is zero throughout.
 TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRowsOfEveryLengthAndStart) {
     std::mt19937 random(4242);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -184,10 +184,20 @@ TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRowsOfEveryLengthAndStart) {
         planes.dx[d3d_raster::kV] = texelsPerPixel() / th;
         planes.dy[d3d_raster::kV] = texelsPerPixel() / th;
         if (kind == 1) {
-            // From 15,900 texels at the top to past 16,000 (or -16,000) half way down.
             const double sign = n % 2 ? 1.0 : -1.0;
-            planes.c[d3d_raster::kU] = sign * 15900.0 / tw;
-            planes.dy[d3d_raster::kU] = sign * 8.0 / tw;
+            if ((n / 2) % 2 == 0) {
+                // From 15,900 texels at the top to past 16,000 (or -16,000) half way down.
+                planes.c[d3d_raster::kU] = sign * 15900.0 / tw;
+                planes.dy[d3d_raster::kU] = sign * 8.0 / tw;
+            } else {
+                // 1,000 texels a pixel along the rows, across u or v: rows that start inside the
+                // range and leave it (where 16.16 would overflow) before they end.
+                const int axis = (n / 4) % 2 ? d3d_raster::kU : d3d_raster::kV;
+                const double size = axis == d3d_raster::kU ? tw : th;
+                planes.c[axis] = 0;
+                planes.dx[axis] = sign * 1000.0 / size;
+                planes.dy[axis] = 0;
+            }
         } else if (kind == 2) {
             planes.c[d3d_raster::kU] = -8000.0 / tw;
             planes.dx[d3d_raster::kU] = 20000.0 / tw;

@@ -14,12 +14,16 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 // Every function from here on is compiled for AVX-512; the standard headers come first so that
-// no shared inline function of theirs is compiled that way.
+// no shared inline function of theirs is compiled that way. AVX-512 brings fused multiply-add,
+// which must not fuse the kernel's double arithmetic (plane values, depth): it would round
+// differently from the other builds and the general steps.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#pragma clang fp contract(off)
 #else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC optimize("fp-contract=off")
 // GCC 12's AVX-512 intrinsics start some results from _mm512_undefined_*, which its
 // uninitialised-use check reports falsely in every function inlining them.
 #pragma GCC diagnostic push
