@@ -170,6 +170,7 @@ template <int Scale, d3d_raster::AlphaSource Alpha, bool Flat>
 int ModulateMismatches(std::mt19937& random) {
     using d3d_raster::Wide;
     std::uniform_int_distribution<uint32_t> channel(0, d3d_raster::kWideOne);
+    std::uniform_int_distribution<uint32_t> level(0, 255);
     const auto product = [](uint32_t a, uint32_t b) { return (a * b + 0x7F80) / 0xFF00; };
     const auto scaled = [&](uint32_t a, uint32_t b) {
         return static_cast<uint16_t>(std::min<uint32_t>(Scale * product(a, b), d3d_raster::kWideOne));
@@ -186,7 +187,12 @@ int ModulateMismatches(std::mt19937& random) {
             d = Wide{uint16_t(channel(random)), uint16_t(channel(random)), uint16_t(channel(random)),
                      uint16_t(channel(random))};
         }
+        // A flat colour is whole levels, as the rasteriser makes it, or (for the longer way) not.
         pipeline->flatDiffuse_ = pipeline->diffuse_[run % n];
+        if (run % 4 != 0) {
+            pipeline->flatDiffuse_ = Wide{uint16_t(level(random) << 8), uint16_t(level(random) << 8),
+                                          uint16_t(level(random) << 8), uint16_t(level(random) << 8)};
+        }
         pipeline->src_[n] = Wide{1, 2, 3, 4};  // past the span: stays
         d3d_raster::span_avx2::Modulate<Scale, Alpha, Flat>(*pipeline, n);
         for (int i = 0; i < n; ++i) {

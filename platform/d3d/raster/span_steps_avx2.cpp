@@ -2,6 +2,7 @@
 // pixels' doubles, sixteen channels' modulate per step, with the one-pixel steps' arithmetic.
 #include "platform/d3d/raster/span_steps_avx2.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -125,6 +126,40 @@ inline __m256i MulWideExact(__m256i a, __m256i b) {
     const __m256i high = _mm256_mulhi_epu16(a, b);
     return _mm256_packus_epi32(WideQuotient(_mm256_unpacklo_epi16(low, high)),
                                WideQuotient(_mm256_unpackhi_epi16(low, high)));
+}
+
+// A flat colour's channels as 8-bit levels D, with floor(D * 65536 / 255) (at most 65535).
+struct FlatFactor {
+    __m256i levels;
+    __m256i reciprocals;
+};
+inline FlatFactor FlatFactorOf(const Wide& flat) {
+    const auto reciprocal = [](uint16_t wide) {
+        return std::min<uint64_t>(65535, (uint64_t{wide} >> 8) * 65536 / 255);
+    };
+    return FlatFactor{
+        _mm256_set1_epi64x(static_cast<long long>((uint64_t{flat.a} >> 8) << 48 |
+                                                  (uint64_t{flat.r} >> 8) << 32 |
+                                                  (uint64_t{flat.g} >> 8) << 16 | (uint64_t{flat.b} >> 8))),
+        _mm256_set1_epi64x(static_cast<long long>(reciprocal(flat.a) << 48 | reciprocal(flat.r) << 32 |
+                                                  reciprocal(flat.g) << 16 | reciprocal(flat.b)))};
+}
+
+// (t * 256 D + 0x7F80) / 0xFF00, which is (t D + 127) / 255, for sixteen 8.8 channels t and levels
+// D, in 16-bit lanes: t times D / 255 by the reciprocal's high half, which is at most two below
+// the quotient (for every t and D, as a run over all of them shows), then the remainder, below
+// 3 * 255 and so exact in 16 bits, brings it up.
+inline __m256i MulLevelExact(__m256i t, const FlatFactor& factor) {
+    __m256i quotient = _mm256_mulhi_epu16(t, factor.reciprocals);
+    __m256i remainder =
+        _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, factor.levels), _mm256_set1_epi16(127)),
+                         _mm256_mullo_epi16(quotient, _mm256_set1_epi16(255)));
+    for (int step = 0; step < 2; ++step) {
+        const __m256i over = _mm256_cmpgt_epi16(remainder, _mm256_set1_epi16(254));
+        quotient = _mm256_sub_epi16(quotient, over);
+        remainder = _mm256_sub_epi16(remainder, _mm256_and_si256(over, _mm256_set1_epi16(255)));
+    }
+    return quotient;
 }
 
 // One channel of a texel quad filtered: across both rows, then down.
@@ -446,6 +481,9 @@ void Modulate(SpanPipeline& pipeline, int n) {
     const __m256i flatLanes = _mm256_set1_epi64x(static_cast<long long>(
         (uint64_t{flat.a} << 48) | (uint64_t{flat.r} << 32) | (uint64_t{flat.g} << 16) | flat.b));
     const __m256i top = _mm256_set1_epi16(static_cast<short>(kWideOne));
+    // A flat colour is whole 8-bit levels (0xFF00 the most): its products go the shorter way.
+    const bool levels = Flat && ((flat.b | flat.g | flat.r | flat.a) & 0xFF) == 0;
+    const FlatFactor factor = levels ? FlatFactorOf(flat) : FlatFactor{};
     for (int i = 0; i < n; i += 4) {
         const int count = n - i < 4 ? n - i : 4;
         alignas(32) Wide in[2][4] = {};
@@ -461,7 +499,7 @@ void Modulate(SpanPipeline& pipeline, int n) {
         }
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
         const __m256i d = Flat ? flatLanes : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colors));
-        const __m256i product = MulWideExact(t, d);
+        const __m256i product = levels ? MulLevelExact(t, factor) : MulWideExact(t, d);
         __m256i color = product;
         for (int k = 1; k < Scale; k *= 2) {
             color = _mm256_adds_epu16(color, color);
