@@ -393,7 +393,11 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
     if ((flags & D3DCLEAR_ZBUFFER) && zBuffer_ == nullptr) {
         return D3D_DDERR_INVALIDPARAMS;
     }
-    FlushDraws();
+    // Queued behind the draws where draws are queued: each band clears its own rows in turn.
+    const bool queued = queue_.Threading().threads > 1 && !AnyBusy();
+    if (!queued) {
+        FlushDraws();
+    }
     const d3d_raster::RenderTarget target = Target();
     const d3d_raster::Viewport viewport{static_cast<int>(viewport_.dwX), static_cast<int>(viewport_.dwY),
                                         static_cast<int>(viewport_.dwWidth),
@@ -408,6 +412,11 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
             return;
         }
         const d3d_raster::Viewport clipped{left, top, right - left, bottom - top};
+        if (queued) {
+            queue_.AddClear(target, clipped, (flags & D3DCLEAR_TARGET) != 0, color,
+                            (flags & D3DCLEAR_ZBUFFER) != 0, z);
+            return;
+        }
         if (flags & D3DCLEAR_TARGET) {
             d3d_raster::ClearColor(target.color, clipped, color);
         }

@@ -67,6 +67,14 @@ class DeviceFlushTest : public ddraw_test::DirectDrawTest {
         ASSERT_EQ(RawPixel(back, 5, 5), 0u) << "the draw should still be queued";
     }
 
+    // Clears the target to black through the device, then locks it, which draws the queue.
+    void ClearTarget() {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0), D3D_OK);
+        DDSURFACEDESC2 desc = ddraw_test::EmptyDesc();
+        ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        back->Unlock(nullptr);
+    }
+
   public:
     IDirect3D7* direct3D = nullptr;
     IDirect3DDevice7* device = nullptr;
@@ -123,7 +131,7 @@ TEST_F(DeviceFlushTest, EveryReadOfTheTargetSeesTheQueuedDraws) {
             ASSERT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, back, &device), D3D_OK);
         }
         device->EndScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+        ClearTarget();
         ASSERT_EQ(device->BeginScene(), D3D_OK);
     }
 }
@@ -131,8 +139,12 @@ TEST_F(DeviceFlushTest, EveryReadOfTheTargetSeesTheQueuedDraws) {
 TEST_F(DeviceFlushTest, WritesAfterAQueuedDrawLandOverIt) {
     // Clearing, filling or copying over the quad after it was queued leaves what was written.
     QueueQuad();
+    // A clear through the device is queued behind the quad, and drawn over it.
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0), D3D_OK);
+    EXPECT_EQ(RawPixel(back, 5, 5), 0u);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(RawPixel(back, 5, 5), 0x001F);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
     Vertex quad[4];
     Quad(quad, 2, 2, 12, 12, 0xFF00FF00);
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kFormat, quad, 4, 0), D3D_OK);
@@ -165,7 +177,7 @@ TEST_F(DeviceFlushTest, ChangingAQueuedTextureWaitsForItsDraws) {
         EXPECT_EQ(RawPixel(back, 5, 5), 0xF800);
         Write(texture, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
         device->EndScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+        ClearTarget();
         ASSERT_EQ(device->BeginScene(), D3D_OK);
     }
 }

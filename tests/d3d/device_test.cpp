@@ -271,8 +271,9 @@ TEST_F(DeviceTest, DrawsTheEnginesQuadsInsideAScene) {
 }
 
 // Strips and fans of 3 to 8 vertices drawn by a device on several threads in bands of odd
-// heights (their triangles paired, each pair drawn one span a row where it meets) must give the
-// bits of the same triangles sent one by one as a list to a device on one thread.
+// heights (their triangles paired, each pair drawn one span a row where it meets), with clears
+// queued among them, must give the bits of the same triangles sent one by one as a list to a
+// device on one thread.
 TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
     std::mt19937 random(99);
     std::uniform_real_distribution<float> unit(0.f, 1.f);
@@ -314,8 +315,16 @@ TEST_F(DeviceTest, StripsAndFansGiveTheBitsOfTheirTrianglesAsAList) {
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         device->SetTexture(0, image.Handle());
         EXPECT_EQ(device->BeginScene(), D3D_OK);
-        for (const Primitive& primitive : primitives) {
+        for (size_t n = 0; n < primitives.size(); ++n) {
+            const Primitive& primitive = primitives[n];
             const std::vector<EngineVertex>& v = primitive.vertices;
+            if (n % 40 == 17) {  // now and then a clear of two rectangles, drawn over afterwards
+                const LONG k = static_cast<LONG>(n);
+                D3DRECT rects[2] = {{k % 50, k % 20, 70, 40 + k % 20}, {-5, 30 + k % 25, 30 + k % 40, 90}};
+                EXPECT_EQ(device->Clear(2, rects, D3DCLEAR_TARGET,
+                                        0xFF000000u | static_cast<DWORD>(k * 0x10305), 0, 0),
+                          D3D_OK);
+            }
             if (!asList) {
                 EXPECT_EQ(
                     device->DrawPrimitive(primitive.type, kEngineFormat, const_cast<EngineVertex*>(v.data()),
@@ -365,7 +374,10 @@ TEST_F(DeviceTest, ClearsTargetAndDepthWithinTheViewportOnly) {
     EXPECT_EQ(device->SetViewport(&outside), D3D_DDERR_INVALIDPARAMS);
     D3DVIEWPORT7 viewport{4, 4, 8, 8, 0, 1};
     ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    // Clears are queued behind the draws where the device queues them: each scene's end draws them.
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF123456, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(back.pixels.Raw(4, 4), 0xFF123456u);
     EXPECT_EQ(back.pixels.Raw(11, 11), 0xFF123456u);
     EXPECT_EQ(back.pixels.Raw(3, 4), 0u);
@@ -373,7 +385,9 @@ TEST_F(DeviceTest, ClearsTargetAndDepthWithinTheViewportOnly) {
     EXPECT_EQ(depth.pixels.Raw(4, 4), 0xFFFFu);
     EXPECT_EQ(depth.pixels.Raw(3, 3), 0u);
     D3DRECT rect{0, 0, 6, 6};  // limited to the viewport as well
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
     device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 0, 0);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(back.pixels.Raw(5, 5), 0xFF00FF00u);
     EXPECT_EQ(back.pixels.Raw(2, 2), 0u);
     device->Release();

@@ -214,7 +214,7 @@ TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRowsOfEveryLengthAndStart) {
         for (int y = 0; y < kHeight; ++y) {
             const int count = (y + n) % 41;
             const int x = y % 4 == 3 ? kWidth - count : (y * 5 + n) % 16;
-            rows.push_back(d3d_raster::FusedRow{y, x, count});
+            rows.push_back(d3d_raster::FusedRow{y, x, count, 0});
         }
         const auto draw = [&](Surface& colorOut, Surface& depthOut, FusedSpans level) {
             d3d_raster::RenderTarget target = TargetOf(colorOut);

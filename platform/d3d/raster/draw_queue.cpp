@@ -81,8 +81,8 @@ DrawQueue::DrawQueue(const DrawThreading& threading) : threading_(threading) {
 void DrawQueue::Begin(const RenderTarget& target, const RasterState& state, const RasterTexture* texture) {
     if (!draws_.empty()) {
         const Draw& last = draws_.back();
-        if (SameDrawInputs(target, state, texture, last.target, last.state,
-                           last.textured ? &last.texture : nullptr)) {
+        if (!last.clears && SameDrawInputs(target, state, texture, last.target, last.state,
+                                           last.textured ? &last.texture : nullptr)) {
             return;
         }
     }
@@ -112,6 +112,20 @@ void DrawQueue::Append(const RasterVertex* v, int count, bool quad, QuadOrder or
     Added(rowTop, rowBottom);
 }
 
+void DrawQueue::AddClear(const RenderTarget& target, const Viewport& rect, bool color, uint32_t argb,
+                         bool depth, float z) {
+    if (rect.width <= 0 || rect.height <= 0) {
+        return;
+    }
+    Draw& draw = draws_.emplace_back();
+    draw.target = target;
+    draw.clears = true;
+    draw.clear = Clear{rect, color, argb, depth, z};
+    draw.first = draw.end = shapes_.size();
+    draw.rowTop = rect.y;
+    draw.rowBottom = rect.y + rect.height - 1;
+}
+
 void DrawQueue::Added(int rowTop, int rowBottom) {
     Draw& draw = draws_.back();
     draw.end = shapes_.size();
@@ -122,6 +136,19 @@ void DrawQueue::Added(int rowTop, int rowBottom) {
 void DrawQueue::DrawBand(Rasterizer& rasterizer, int top, int bottom) const {
     for (const Draw& draw : draws_) {
         if (draw.rowBottom < top || draw.rowTop >= bottom) {
+            continue;
+        }
+        if (draw.clears) {
+            const Viewport& rect = draw.clear.rect;
+            const int first = std::max(rect.y, top);
+            const int end = std::min(rect.y + rect.height, bottom);
+            const Viewport rows{rect.x, first, rect.width, end - first};
+            if (draw.clear.color) {
+                ClearColor(draw.target.color, rows, draw.clear.argb);
+            }
+            if (draw.clear.depth) {
+                ClearDepth(draw.target, rows, draw.clear.z);
+            }
             continue;
         }
         if (!rasterizer.Begin(draw.target, draw.state, draw.textured ? &draw.texture : nullptr)) {
@@ -143,8 +170,8 @@ void DrawQueue::DrawBand(Rasterizer& rasterizer, int top, int bottom) const {
 }
 
 void DrawQueue::Flush() {
-    if (shapes_.empty()) {
-        draws_.clear();
+    if (draws_.empty()) {
+        shapes_.clear();
         return;
     }
     int height = 0;

@@ -42,7 +42,7 @@ class DrawQueue {
     explicit DrawQueue(const DrawThreading& threading);
 
     const DrawThreading& Threading() const { return threading_; }
-    bool Empty() const { return shapes_.empty(); }
+    bool Empty() const { return draws_.empty(); }
 
     // Starts a draw under these states (which the caller has checked with Rasterizer::Begin). A
     // draw like the one before it (same target, states and texture) goes on with that one, so
@@ -52,6 +52,10 @@ class DrawQueue {
     void Add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool flipWinding);
     // Queues the two triangles of four vertices of the current draw, as Rasterizer::DrawQuad takes them.
     void AddQuad(const RasterVertex* v, QuadOrder order);
+    // Queues a clear of the rectangle (within the target) to a colour, a depth or both, done in
+    // its turn among the draws, each band clearing its own rows.
+    void AddClear(const RenderTarget& target, const Viewport& rect, bool color, uint32_t argb, bool depth,
+                  float z);
 
     // Draws everything queued and empties the queue.
     void Flush();
@@ -65,11 +69,20 @@ class DrawQueue {
         bool flipWinding;       // of the triangle
         int rowTop, rowBottom;  // rows it may reach, widened by one each side
     };
+    struct Clear {
+        Viewport rect;
+        bool color = false;
+        uint32_t argb = 0;
+        bool depth = false;
+        float z = 0;
+    };
     struct Draw {
         RenderTarget target;
         RasterState state;
         bool textured = false;
         RasterTexture texture;
+        bool clears = false;  // a clear (`clear`) in place of shapes
+        Clear clear;
         size_t first = 0;
         size_t end = 0;
         int rowTop = INT_MAX;

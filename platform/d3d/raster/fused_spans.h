@@ -69,7 +69,7 @@ struct FusedRow {
     int y;
     int x;
     int count;
-    int rightCount = 0;
+    int rightCount;  // left without a default, so that batches of rows cost no stores to make
 };
 
 // Draws a triangle's rows in order and returns how many it finished. It stops early at a chunk

@@ -28,12 +28,13 @@ int64_t FloorDiv(int64_t numerator, int64_t denominator) {  // denominator > 0
 }
 
 // floor(m / d) for m moving by a constant step each row, without dividing per row.
+// Set by Start before use; no defaults, so that the set-ups holding them cost no stores to make.
 struct BoundWalker {
-    int64_t quotient = 0;
-    int64_t remainder = 0;
-    int64_t stepQuotient = 0;
-    int64_t stepRemainder = 0;
-    int64_t divisor = 1;
+    int64_t quotient;
+    int64_t remainder;
+    int64_t stepQuotient;
+    int64_t stepRemainder;
+    int64_t divisor;
 
     void Start(int64_t m, int64_t d, int64_t step) {
         divisor = d;
@@ -50,13 +51,13 @@ struct BoundWalker {
     }
 };
 
+// Set by Set before use.
 struct Edge {
-    int64_t a = 0;  // coefficient of x (in subpixels)
-    int64_t b = 0;  // coefficient of y
-    int64_t x0 = 0;
-    int64_t y0 = 0;
-    int64_t threshold = 0;  // 0 on top and left edges, which own the pixels on them; else 1
-    BoundWalker walker;
+    int64_t a;  // coefficient of x (in subpixels)
+    int64_t b;  // coefficient of y
+    int64_t x0;
+    int64_t y0;
+    int64_t threshold;  // 0 on top and left edges, which own the pixels on them; else 1
 
     // E(x, y) = b * (y - y0) + a * (x - x0) for the directed edge p -> q; positive inside.
     void Set(int64_t px, int64_t py, int64_t qx, int64_t qy) {
@@ -71,15 +72,18 @@ struct Edge {
     }
     // The edge's value at pixel column 0 of row y.
     int64_t AtRowStart(int y) const { return b * (static_cast<int64_t>(y) * kSubpixel - y0) - a * x0; }
-    void StartWalk(int y) {
+    // The column bound of an edge that is not horizontal (a != 0), walked from row y.
+    BoundWalker WalkFrom(int y) const {
         const int64_t e = AtRowStart(y);
+        BoundWalker walker;
         if (a > 0) {  // x >= ceil((threshold - e) / (256 a))
             const int64_t d = a * kSubpixel;
             walker.Start(threshold - e + d - 1, d, -b * kSubpixel);
-        } else if (a < 0) {  // x <= floor((e - threshold) / (-256 a))
+        } else {  // x <= floor((e - threshold) / (-256 a))
             const int64_t d = -a * kSubpixel;
             walker.Start(e - threshold, d, b * kSubpixel);
         }
+        return walker;
     }
 };
 
@@ -125,7 +129,7 @@ void WalkRows(SpanPipeline& pipeline, const BoundWalker* leftWalkers, const Boun
         }
         const bool empty = horizontal != nullptr && horizontal->AtRowStart(row) < horizontal->threshold;
         if (!empty && left <= right) {
-            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1)};
+            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1), 0};
             if (rowCount == kBatch) {
                 pipeline.DrawRows(rows, rowCount);
                 rowCount = 0;
@@ -137,10 +141,11 @@ void WalkRows(SpanPipeline& pipeline, const BoundWalker* leftWalkers, const Boun
     }
 }
 
+// Filled in whole wherever one is made.
 struct ClipVertex {
-    double x = 0;
-    double y = 0;
-    double attributes[kAttributeCount] = {};
+    double x;
+    double y;
+    double attributes[kAttributeCount];
 };
 
 // A triangle's colours as the pipeline takes them, and whether it divides by w.
@@ -164,11 +169,12 @@ struct ClipRect {
     int left, top, right, bottom;  // right and bottom exclusive
 };
 
-// A snapped triangle with its attribute planes and its edges, ready to walk.
+// A snapped triangle with its attribute planes and its edges, ready to walk; filled in whole by
+// SetUpTriangle.
 struct TriangleSetup {
     AttributePlanes planes;
     Shading shading;
-    bool minified = false;
+    bool minified;
     Edge edges[3];
     RowRange range;
 };
@@ -334,12 +340,10 @@ struct EdgeWalk {
 
     EdgeWalk(const TriangleSetup& setup, int row) {
         for (const Edge& edge : setup.edges) {
-            Edge walked = edge;
-            walked.StartWalk(row);
             if (edge.a > 0) {
-                lefts[leftCount++] = walked.walker;
+                lefts[leftCount++] = edge.WalkFrom(row);
             } else if (edge.a < 0) {
-                rights[rightCount++] = walked.walker;
+                rights[rightCount++] = edge.WalkFrom(row);
             } else {
                 horizontal = &edge;
             }

@@ -1330,7 +1330,7 @@ void SpanPipeline::DrawSpan(int y, int x, int count) {
     }
     while (count > 0) {
         const int n = count < kChunk ? count : kChunk;
-        FusedRow row{y, x, n};
+        FusedRow row{y, x, n, 0};
         if (fused_ == nullptr || fused_(fusedContext_, &row, 1) == 0) {
             DrawChunk(y, x, n);
         }
