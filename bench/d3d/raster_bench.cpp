@@ -127,11 +127,12 @@ void Measure(benchmark::State& state, const std::string& name, double pixelsPerR
 }
 
 // 2,000 sprites a round (one frame), drawn at once on this thread or, `queued`, as the device
-// queues them and flushes them on every drawing thread.
+// queues them and flushes them on every drawing thread; from a 32-bit texture with alpha, or a
+// 5-6-5 one (`textureBits` 16).
 void Sprites(benchmark::State& state, const char* name, int bits, d3d_raster::BlendFactor src,
-             d3d_raster::BlendFactor dest, bool queued = false) {
+             d3d_raster::BlendFactor dest, bool queued = false, int textureBits = 32) {
     Buffer screen(kWidth, kHeight, bits);
-    const Buffer texels = SpriteTexture(32, 32, true);
+    const Buffer texels = SpriteTexture(32, textureBits, textureBits == 32);
     d3d_raster::RasterTexture texture;
     texture.memory = texels.memory;
     d3d_raster::RenderTarget target;
@@ -172,6 +173,11 @@ void BM_AlphaSpritesAllThreads(benchmark::State& state) {
 void BM_AlphaSprites(benchmark::State& state) {
     Sprites(state, "alpha", static_cast<int>(state.range(0)), d3d_raster::BlendFactor::SrcAlpha,
             d3d_raster::BlendFactor::InvSrcAlpha);
+}
+// The alpha sprites from a 5-6-5 texture (alpha from the diffuse colour only).
+void BM_AlphaSpritesFrom565(benchmark::State& state) {
+    Sprites(state, "alpha565-", static_cast<int>(state.range(0)), d3d_raster::BlendFactor::SrcAlpha,
+            d3d_raster::BlendFactor::InvSrcAlpha, false, 16);
 }
 void BM_AdditiveSprites(benchmark::State& state) {
     Sprites(state, "additive", static_cast<int>(state.range(0)), d3d_raster::BlendFactor::SrcAlpha,
@@ -272,6 +278,7 @@ void BM_SdlAlphaSprites(benchmark::State& state) {
 BENCHMARK(BM_AlphaSprites)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlphaSpritesAllThreads)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SdlAlphaSprites)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlphaSpritesFrom565)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdditiveSprites)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenFills)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthTestedQuads)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);

@@ -162,6 +162,7 @@ TEST(VectorSpanSteps, GiveTheOnePixelStepsBitsOnTheGamesDraws) {
     EXPECT_GT(drawn, static_cast<int>(std::size(kKinds)) * 40);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The modulate's products in 8.8 rounded as the one-pixel step rounds them, (a * b + 0x7F80) /
 // 0xFF00, over half a million random channel pairs each (the division's correction is needed for about one
 // product in five hundred, which a drawing seldom shows after quantising), every scale, alpha
@@ -223,5 +224,6 @@ TEST(VectorSpanSteps, ModulateRoundsEveryProductAsTheOnePixelStep) {
     EXPECT_EQ((ModulateMismatches<1, AlphaSource::Diffuse, true>(random)), 0);
     EXPECT_EQ((ModulateMismatches<1, AlphaSource::Texture, false>(random)), 0);
 }
+#endif
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "platform/d3d/raster/fused_spans.h"
 #include "platform/d3d/raster/span_pipeline.h"
