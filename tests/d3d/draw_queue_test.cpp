@@ -127,7 +127,8 @@ TEST(DrawQueue, BandsOnManyThreadsGiveOneThreadsBits) {
             for (size_t n = 0; n < frame.size(); ++n) {
                 const QueuedDraw& draw = frame[n];
                 if (clearBefore(n)) {
-                    queue.AddClear(target, clearRect(n), true, 0xFF102030u + static_cast<uint32_t>(n), true, 0.5f);
+                    queue.AddClear(target, clearRect(n), true, 0xFF102030u + static_cast<uint32_t>(n), true,
+                                   0.5f);
                 }
                 const RasterTexture texture = TextureOf(texels[static_cast<size_t>(draw.texture)]);
                 queue.Begin(target, draw.state, &texture);
