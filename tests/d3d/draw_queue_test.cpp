@@ -55,24 +55,12 @@ std::vector<QueuedDraw> RandomFrame(int width, int height, int count, std::mt199
         const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
         for (int i = 0; i < 4; ++i) {
             const float x = corners[i][0] * sx, y = corners[i][1] * sy;
-            draw.v[i] = RasterVertex{cx + x * std::cos(angle) - y * std::sin(angle),
-                                     cy + x * std::sin(angle) + y * std::cos(angle),
-                                     unit(random),
-                                     1.f,
-                                     diffuse,
-                                     0,
-                                     (corners[i][0] + 1) / 2 * 1.2f - 0.1f,
-                                     (corners[i][1] + 1) / 2 * 1.2f - 0.1f};
+            draw.v[i] =
+                TurnedCorner(cx, cy, x, y, angle, unit(random), diffuse,
+                             (corners[i][0] + 1) / 2 * 1.2f - 0.1f, (corners[i][1] + 1) / 2 * 1.2f - 0.1f);
         }
     }
     return draws;
-}
-
-d3d_raster::RenderTarget TargetWithDepth(Surface& color, Surface& depth) {
-    d3d_raster::RenderTarget target = TargetOf(color);
-    target.depth = depth.memory;
-    target.depthBits = depth.memory.bitsPerPixel == 16 ? 16 : 24;
-    return target;
 }
 
 struct Threading {
