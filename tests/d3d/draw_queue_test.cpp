@@ -1,7 +1,8 @@
 // The queue of draws flushed by several threads in bands against the same draws made at once on
 // one thread, triangle by triangle: the colour and depth bits must be identical for any number of
 // threads and any band height, over layouts, blends, dithering, depth and randomised rotated,
-// scaled and overlapping quads that run past the target's edges, queued as quads or triangles.
+// scaled and overlapping quads that run past the target's edges, queued as quads or triangles,
+// with clears among them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,24 +55,12 @@ std::vector<QueuedDraw> RandomFrame(int width, int height, int count, std::mt199
         const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
         for (int i = 0; i < 4; ++i) {
             const float x = corners[i][0] * sx, y = corners[i][1] * sy;
-            draw.v[i] = RasterVertex{cx + x * std::cos(angle) - y * std::sin(angle),
-                                     cy + x * std::sin(angle) + y * std::cos(angle),
-                                     unit(random),
-                                     1.f,
-                                     diffuse,
-                                     0,
-                                     (corners[i][0] + 1) / 2 * 1.2f - 0.1f,
-                                     (corners[i][1] + 1) / 2 * 1.2f - 0.1f};
+            draw.v[i] =
+                TurnedCorner(cx, cy, x, y, angle, unit(random), diffuse,
+                             (corners[i][0] + 1) / 2 * 1.2f - 0.1f, (corners[i][1] + 1) / 2 * 1.2f - 0.1f);
         }
     }
     return draws;
-}
-
-d3d_raster::RenderTarget TargetWithDepth(Surface& color, Surface& depth) {
-    d3d_raster::RenderTarget target = TargetOf(color);
-    target.depth = depth.memory;
-    target.depthBits = depth.memory.bitsPerPixel == 16 ? 16 : 24;
-    return target;
 }
 
 struct Threading {
@@ -98,7 +87,19 @@ TEST(DrawQueue, BandsOnManyThreadsGiveOneThreadsBits) {
 
         Surface oneColor(screen), oneDepth(depth);
         const d3d_raster::RenderTarget oneTarget = TargetWithDepth(oneColor, oneDepth);
-        for (const QueuedDraw& draw : frame) {
+        // Now and then a clear of colour and depth between the draws, over a rectangle that
+        // reaches past the target.
+        const auto clearBefore = [&](size_t n) { return n % 50 == 25; };
+        const auto clearRect = [&](size_t n) {
+            const int k = static_cast<int>(n);
+            return d3d_raster::Viewport{k % 40 - 10, k % 30, 150, 70};
+        };
+        for (size_t n = 0; n < frame.size(); ++n) {
+            const QueuedDraw& draw = frame[n];
+            if (clearBefore(n)) {
+                d3d_raster::ClearColor(oneTarget.color, clearRect(n), 0xFF102030u + static_cast<uint32_t>(n));
+                d3d_raster::ClearDepth(oneTarget, clearRect(n), 0.5f);
+            }
             const RasterTexture texture = TextureOf(texels[static_cast<size_t>(draw.texture)]);
             d3d_raster::Rasterizer rasterizer;
             if (rasterizer.Begin(oneTarget, draw.state, &texture)) {
@@ -113,6 +114,10 @@ TEST(DrawQueue, BandsOnManyThreadsGiveOneThreadsBits) {
             // Most quads as the device queues them, as pairs drawn together; some as two triangles.
             for (size_t n = 0; n < frame.size(); ++n) {
                 const QueuedDraw& draw = frame[n];
+                if (clearBefore(n)) {
+                    queue.AddClear(target, clearRect(n), true, 0xFF102030u + static_cast<uint32_t>(n), true,
+                                   0.5f);
+                }
                 const RasterTexture texture = TextureOf(texels[static_cast<size_t>(draw.texture)]);
                 queue.Begin(target, draw.state, &texture);
                 if (n % 4 == 3) {

@@ -93,26 +93,14 @@ QuadCase RandomQuad(int n, int width, int height, std::mt19937& random) {
     const uint32_t last = n % 13 == 0 ? color(random) : diffuse;
     for (int i = 0; i < 4; ++i) {
         const float x = corners[i][0] * sx, y = corners[i][1] * sy;
-        quad.v[i] = RasterVertex{cx + x * std::cos(angle) - y * std::sin(angle),
-                                 cy + x * std::sin(angle) + y * std::cos(angle),
-                                 unit(random),
-                                 1.f,
-                                 i == 3 ? last : diffuse,
-                                 0,
+        quad.v[i] = TurnedCorner(cx, cy, x, y, angle, unit(random), i == 3 ? last : diffuse,
                                  ((corners[i][0] + 1) / 2 * 1.2f - 0.1f) * uScale,
-                                 ((corners[i][1] + 1) / 2 * 1.2f - 0.1f) * vScale};
+                                 ((corners[i][1] + 1) / 2 * 1.2f - 0.1f) * vScale);
     }
     if (quad.order == QuadOrder::Fan) {  // the same quad, fan order: its corners around the rim
         std::swap(quad.v[2], quad.v[3]);
     }
     return quad;
-}
-
-d3d_raster::RenderTarget TargetWithDepth(Surface& color, Surface& depth) {
-    d3d_raster::RenderTarget target = TargetOf(color);
-    target.depth = depth.memory;
-    target.depthBits = depth.memory.bitsPerPixel == 16 ? 16 : 24;
-    return target;
 }
 
 void DrawApart(d3d_raster::Rasterizer& rasterizer, const QuadCase& quad) {

@@ -1,6 +1,7 @@
 // Small helpers of the rasteriser tests: surfaces in memory, the engine's quads and states.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -113,6 +114,20 @@ inline Quad EngineQuad(float left, float top, float right, float bottom, uint32_
     return quad;
 }
 
+// Corner (x, y) of a quad centred on (cx, cy) and turned by `angle` radians, with its depth,
+// colour and texture coordinates.
+inline d3d_raster::RasterVertex TurnedCorner(float cx, float cy, float x, float y, float angle, float z,
+                                             uint32_t diffuse, float u, float v) {
+    return d3d_raster::RasterVertex{cx + x * std::cos(angle) - y * std::sin(angle),
+                                    cy + x * std::sin(angle) + y * std::cos(angle),
+                                    z,
+                                    1.f,
+                                    diffuse,
+                                    0,
+                                    u,
+                                    v};
+}
+
 inline void DrawStrip(d3d_raster::Rasterizer& rasterizer, const d3d_raster::RasterVertex* v, int count) {
     for (int i = 0; i + 2 < count; ++i) {
         rasterizer.DrawTriangle(v[i], v[i + 1], v[i + 2], (i & 1) != 0);
@@ -130,6 +145,14 @@ inline void DrawQuad(const d3d_raster::RenderTarget& target, const d3d_raster::R
 inline d3d_raster::RenderTarget TargetOf(Surface& color) {
     d3d_raster::RenderTarget target;
     target.color = color.memory;
+    return target;
+}
+
+// A target with a z-buffer: 16 bits in 16-bit cells, or 24 bits in 32-bit cells under 8 others.
+inline d3d_raster::RenderTarget TargetWithDepth(Surface& color, Surface& depth) {
+    d3d_raster::RenderTarget target = TargetOf(color);
+    target.depth = depth.memory;
+    target.depthBits = depth.memory.bitsPerPixel == 16 ? 16 : 24;
     return target;
 }
 

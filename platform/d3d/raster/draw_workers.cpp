@@ -1,11 +1,15 @@
-// The drawing thread pool: helpers wait for a new generation of work, take indices from a shared
-// counter, and the last one to finish wakes the caller.
+// The drawing thread pool: the caller wakes two helpers, each woken helper wakes two more (a tree,
+// so that no one thread pays for waking them all, which on a virtual machine costs tens of
+// microseconds a thread), then everyone takes indices from a shared counter, and the last helper
+// to finish wakes the caller.
 #include "platform/d3d/raster/draw_workers.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -15,10 +19,14 @@ namespace {
 class ThreadPool final : public DrawWorkers {
   public:
     void Grow(int helpers) {
+        std::lock_guard running(runMutex_);  // never while a job's helpers wake each other
         std::lock_guard lock(mutex_);
         while (static_cast<int>(helpers_.size()) < helpers) {
             const int slot = static_cast<int>(helpers_.size()) + 1;
-            helpers_.emplace_back([this, slot] { Serve(slot); });
+            auto helper = std::make_unique<Helper>();
+            Helper& started = *helper;
+            helpers_.push_back(std::move(helper));
+            started.thread = std::thread([this, slot, &started] { Serve(slot, started.wake); });
         }
     }
 
@@ -31,9 +39,8 @@ class ThreadPool final : public DrawWorkers {
             active_ = threads;
             busy_ = threads - 1;
             next_.store(0, std::memory_order_relaxed);
-            ++generation_;
         }
-        start_.notify_all();
+        WakeChildren(0);
         Work(job, count, 0);
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return busy_ == 0; });
@@ -41,6 +48,18 @@ class ThreadPool final : public DrawWorkers {
     }
 
   private:
+    struct Helper {
+        std::binary_semaphore wake{0};
+        std::thread thread;
+    };
+
+    // Slot s wakes slots 2s + 1 and 2s + 2 of the job's threads; the caller is slot 0.
+    void WakeChildren(int slot) {
+        for (int child = 2 * slot + 1; child <= 2 * slot + 2 && child < active_; ++child) {
+            helpers_[static_cast<size_t>(child - 1)]->wake.release();
+        }
+    }
+
     void Work(const std::function<void(int, int)>& job, int count, int slot) {
         for (int index = next_.fetch_add(1, std::memory_order_relaxed); index < count;
              index = next_.fetch_add(1, std::memory_order_relaxed)) {
@@ -48,20 +67,21 @@ class ThreadPool final : public DrawWorkers {
         }
     }
 
-    [[noreturn]] void Serve(int slot) {
-        uint64_t seen = 0;
+    // A helper is woken only for jobs that use its slot, after the job is set (the wakes pass it
+    // down the tree), and is done with it before the caller returns.
+    [[noreturn]] void Serve(int slot, std::binary_semaphore& wake) {
         for (;;) {
-            std::unique_lock lock(mutex_);
-            start_.wait(lock, [&] { return generation_ != seen; });
-            seen = generation_;
-            if (slot >= active_) {
-                continue;
+            wake.acquire();
+            const std::function<void(int, int)>* job = nullptr;
+            int count = 0;
+            {
+                std::lock_guard lock(mutex_);
+                job = job_;
+                count = count_;
             }
-            const std::function<void(int, int)>* job = job_;
-            const int count = count_;
-            lock.unlock();
+            WakeChildren(slot);
             Work(*job, count, slot);
-            lock.lock();
+            std::lock_guard lock(mutex_);
             if (--busy_ == 0) {
                 done_.notify_one();
             }
@@ -70,14 +90,12 @@ class ThreadPool final : public DrawWorkers {
 
     std::mutex runMutex_;
     std::mutex mutex_;
-    std::condition_variable start_;
     std::condition_variable done_;
-    std::vector<std::thread> helpers_;
+    std::vector<std::unique_ptr<Helper>> helpers_;
     const std::function<void(int, int)>* job_ = nullptr;
     int count_ = 0;
     int active_ = 0;
     int busy_ = 0;
-    uint64_t generation_ = 0;
     std::atomic<int> next_{0};
 };
 

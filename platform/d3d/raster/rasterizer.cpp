@@ -95,53 +95,12 @@ double Sanitised(float value, double fallback) {
     return std::isfinite(value) ? value : fallback;
 }
 
-// The rows' spans from the edges' walkers, handed to the pipeline in batches so that a
-// triangle's rows run together. The walkers are copies, kept in registers.
+// The rows a triangle covers within the clip rectangle, and its columns there.
 struct RowRange {
     int rowStart, rowEnd;
     int columnStart, columnEnd;
 };
 
-template <int Lefts, int Rights>
-void WalkRows(SpanPipeline& pipeline, const BoundWalker* leftWalkers, const BoundWalker* rightWalkers,
-              const Edge* horizontal, const RowRange& range) {
-    BoundWalker lefts[Lefts];
-    BoundWalker rights[Rights];
-    for (int i = 0; i < Lefts; ++i) {
-        lefts[i] = leftWalkers[i];
-    }
-    for (int i = 0; i < Rights; ++i) {
-        rights[i] = rightWalkers[i];
-    }
-    constexpr int kBatch = 256;
-    FusedRow rows[kBatch];
-    int rowCount = 0;
-    for (int row = range.rowStart; row <= range.rowEnd; ++row) {
-        int64_t left = range.columnStart;
-        int64_t right = range.columnEnd;
-        for (BoundWalker& walker : lefts) {
-            left = std::max(left, walker.quotient);
-            walker.Step();
-        }
-        for (BoundWalker& walker : rights) {
-            right = std::min(right, walker.quotient);
-            walker.Step();
-        }
-        const bool empty = horizontal != nullptr && horizontal->AtRowStart(row) < horizontal->threshold;
-        if (!empty && left <= right) {
-            rows[rowCount++] = FusedRow{row, static_cast<int>(left), static_cast<int>(right - left + 1), 0};
-            if (rowCount == kBatch) {
-                pipeline.DrawRows(rows, rowCount);
-                rowCount = 0;
-            }
-        }
-    }
-    if (rowCount > 0) {
-        pipeline.DrawRows(rows, rowCount);
-    }
-}
-
-// Filled in whole wherever one is made.
 struct ClipVertex {
     double x;
     double y;
@@ -351,25 +310,6 @@ struct EdgeWalk {
     }
 };
 
-// Draws a triangle set up for the pipeline's current triangle.
-void WalkTriangle(SpanPipeline& pipeline, const TriangleSetup& setup) {
-    const EdgeWalk walk(setup, setup.range.rowStart);
-    if (walk.leftCount == 2) {
-        WalkRows<2, 1>(pipeline, walk.lefts, walk.rights, walk.horizontal, setup.range);
-    } else if (walk.rightCount == 2) {
-        WalkRows<1, 2>(pipeline, walk.lefts, walk.rights, walk.horizontal, setup.range);
-    } else if (walk.leftCount == 1 && walk.rightCount == 1) {
-        WalkRows<1, 1>(pipeline, walk.lefts, walk.rights, walk.horizontal, setup.range);
-    }
-}
-
-// One row of a pair of triangles: each one's span (count 0 where the row misses it).
-struct PairRow {
-    int y;
-    int x[2];
-    int count[2];
-};
-
 // A triangle's walk with the number of its left and right edges fixed, kept in registers: the
 // pixels of each row in turn (none where a horizontal edge or the edges leave the row empty;
 // outside the triangle's own rows the exact edges leave every row empty).
@@ -415,6 +355,37 @@ void WithSides(const EdgeWalk& edges, const RowRange& range, Walk&& walk) {
         walk(SidesWalk<1, 1>(edges, range));
     }
 }
+
+// Draws a triangle set up for the pipeline's current triangle: its rows' spans handed to the
+// pipeline in batches, so that the triangle's rows run together.
+void WalkTriangle(SpanPipeline& pipeline, const TriangleSetup& setup) {
+    WithSides(EdgeWalk(setup, setup.range.rowStart), setup.range, [&](auto walk) {
+        constexpr int kBatch = 256;
+        FusedRow rows[kBatch];
+        int rowCount = 0;
+        for (int row = setup.range.rowStart; row <= setup.range.rowEnd; ++row) {
+            int x;
+            const int count = walk.Span(row, x);
+            if (count > 0) {
+                rows[rowCount++] = FusedRow{row, x, count, 0};
+                if (rowCount == kBatch) {
+                    pipeline.DrawRows(rows, rowCount);
+                    rowCount = 0;
+                }
+            }
+        }
+        if (rowCount > 0) {
+            pipeline.DrawRows(rows, rowCount);
+        }
+    });
+}
+
+// One row of a pair of triangles: each one's span (count 0 where the row misses it).
+struct PairRow {
+    int y;
+    int x[2];
+    int count[2];
+};
 
 // The pair's rows as fused rows over the `left` triangle's context (0 or 1): a row where `left`'s
 // span ends right where the other's begins is one span with a seam; in any other row each span
