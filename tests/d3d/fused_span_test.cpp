@@ -73,7 +73,7 @@ class FusedSpansAt : public testing::TestWithParam<FusedSpans> {
     void SetUp() override {
         if (d3d_raster::FusedSpansRun(GetParam()) != GetParam()) {
             GTEST_SKIP() << "this processor (or TESMAR_D3D_SPANS) does not run "
-                         << (GetParam() == FusedSpans::Fastest ? "AVX-512 (F, BW, VL)" : "AVX2");
+                         << (GetParam() == FusedSpans::Avx512 ? "AVX-512 (F, BW, VL)" : "AVX2");
         }
     }
 };
@@ -251,7 +251,7 @@ TEST_P(FusedSpansAt, GiveTheGeneralStepsBitsOnRowsOfEveryLengthAndStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FusedSpansAt,
-                         testing::Values(FusedSpans::Baseline, FusedSpans::Avx2, FusedSpans::Fastest),
+                         testing::Values(FusedSpans::Baseline, FusedSpans::Avx2, FusedSpans::Avx512),
                          [](const testing::TestParamInfo<FusedSpans>& info) {
                              return info.param == FusedSpans::Baseline ? std::string("Sse2")
                                     : info.param == FusedSpans::Avx2   ? std::string("Avx2")

@@ -128,7 +128,7 @@ TEST(QuadSpans, GiveTheTrianglesDrawnApartBits) {
         const RasterTexture texture = TextureOf(texels);
         const QuadCase quad = RandomQuad(n, kWidth, kHeight, random);
         for (const auto fused : {d3d_raster::FusedSpans::Off, d3d_raster::FusedSpans::Baseline,
-                                 d3d_raster::FusedSpans::Fastest}) {
+                                 d3d_raster::FusedSpans::Avx2, d3d_raster::FusedSpans::Avx512}) {
             Surface apartColor(screen), apartDepth(depth), togetherColor(screen), togetherDepth(depth);
             d3d_raster::Rasterizer apart, together;
             apart.SetFusedSpans(fused);

@@ -36,7 +36,7 @@ FusedSpanFn Choose(PixelLayout texture, PixelLayout target, FusedBlend blend, bo
 
 namespace {
 
-// The highest level the processor runs, capped by TESMAR_D3D_SPANS; read once.
+// The highest level the processor runs, and the level Fastest stands for; read once.
 FusedSpans MachineLevel() {
     static const FusedSpans level = [] {
         FusedSpans machine = FusedSpans::Baseline;
@@ -45,20 +45,23 @@ FusedSpans MachineLevel() {
             machine = FusedSpans::Avx2;
             if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                 __builtin_cpu_supports("avx512vl")) {
-                machine = FusedSpans::Fastest;
+                machine = FusedSpans::Avx512;
             }
         }
 #endif
+        return machine;
+    }();
+    return level;
+}
+
+FusedSpans FastestLevel() {
+    static const FusedSpans level = [] {
         const char* setting = std::getenv("TESMAR_D3D_SPANS");
-        if (setting == nullptr) {
-            return machine;
-        }
-        const std::string cap = setting;
-        const FusedSpans wanted = cap == "off"    ? FusedSpans::Off
-                                  : cap == "sse2" ? FusedSpans::Baseline
-                                  : cap == "avx2" ? FusedSpans::Avx2
-                                                  : FusedSpans::Fastest;
-        return std::min(machine, wanted);
+        const std::string chosen = setting != nullptr ? setting : "";
+        return chosen == "off"      ? FusedSpans::Off
+               : chosen == "sse2"   ? FusedSpans::Baseline
+               : chosen == "avx512" ? FusedSpans::Avx512
+                                    : FusedSpans::Avx2;
     }();
     return level;
 }
@@ -66,7 +69,7 @@ FusedSpans MachineLevel() {
 }  // namespace
 
 FusedSpans FusedSpansRun(FusedSpans allowed) {
-    return std::min(allowed, MachineLevel());
+    return std::min(allowed == FusedSpans::Fastest ? FastestLevel() : allowed, MachineLevel());
 }
 
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
@@ -74,17 +77,14 @@ FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend 
     switch (FusedSpansRun(allowed)) {
         case FusedSpans::Off:
             return nullptr;
-        case FusedSpans::Baseline:
-            return fused_sse2::Choose(texture, target, blend, dither, depth);
 #if defined(__x86_64__) || defined(__i386__)
         case FusedSpans::Avx2:
             return fused_avx2::Choose(texture, target, blend, dither, depth);
-        case FusedSpans::Fastest:
+        case FusedSpans::Avx512:
             return fused_avx512::Choose(texture, target, blend, dither, depth);
-#else
+#endif
         default:
             return fused_sse2::Choose(texture, target, blend, dither, depth);
-#endif
     }
     return nullptr;
 }

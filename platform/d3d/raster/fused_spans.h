@@ -19,11 +19,13 @@ struct AttributePlanes;
 
 enum class FusedBlend : uint8_t { Replace, Alpha, AlphaAdd, Add };
 
-// Which fused spans draws may use: none (the general steps only), the SSE2 ones, the AVX2 ones
-// (SSE2 on a processor without AVX2), or the fastest the processor runs (AVX-512 where it has
-// F, BW and VL, else AVX2, else SSE2). TESMAR_D3D_SPANS=off, sse2 or avx2 caps what Fastest
-// means for the whole process, to measure or compare the levels.
-enum class FusedSpans : uint8_t { Off, Baseline, Avx2, Fastest };
+// Which fused spans draws may use: none (the general steps only), the SSE2 ones, the AVX2 ones,
+// the AVX-512 ones (F, BW and VL; each falling back to the level below on a processor without
+// it), or the fastest: the AVX2 spans where the processor has AVX2. The AVX-512 spans measured
+// no faster than the AVX2 ones on the processor they were built on (Zen 4, which splits 512-bit
+// work in halves) once a quad's rows came as one span, so they are used when asked for.
+// TESMAR_D3D_SPANS=off, sse2, avx2 or avx512 sets what Fastest means for the whole process.
+enum class FusedSpans : uint8_t { Off, Baseline, Avx2, Avx512, Fastest };
 
 // What a fused span reads of its draw and of the triangle being drawn.
 struct FusedSpanContext {
@@ -81,7 +83,8 @@ using FusedSpanFn = int (*)(const FusedSpanContext& context, FusedRow* rows, int
 FusedSpanFn ChooseFusedSpan(PixelLayout texture, PixelLayout target, FusedBlend blend, bool dither,
                             bool depth, FusedSpans allowed = FusedSpans::Fastest);
 
-// The level a request for these spans gets on this processor (and under TESMAR_D3D_SPANS).
+// The level a request for these spans gets on this processor (and under TESMAR_D3D_SPANS):
+// never Fastest.
 FusedSpans FusedSpansRun(FusedSpans allowed);
 
 // The same, compiled for AVX2 and for AVX-512 (call only where the processor has them).
