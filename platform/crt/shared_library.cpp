@@ -15,15 +15,11 @@ SharedLibrary::SharedLibrary(const char* name) : soname(name) {
 }
 
 void* SharedLibrary::FindSymbol(const char* name) {
-    void* symbol = FindOptional(name);
+    void* symbol = handle != nullptr ? dlsym(handle, name) : nullptr;
     if (symbol == nullptr && error.empty()) {
         error = soname + " has no function " + name;
     }
     return symbol;
-}
-
-void* SharedLibrary::FindOptional(const char* name) const {
-    return handle != nullptr ? dlsym(handle, name) : nullptr;
 }
 
 }  // namespace crt

@@ -1,6 +1,6 @@
 // A shared library opened by its soname when first needed (dlopen), for the platform's parts whose
-// library is large to load and not every program uses: the synthesiser, the audio decoders. A
-// library once opened stays loaded for the life of the process, as a linked one would.
+// library is large to load and not every program uses, such as the audio decoders. A library once
+// opened stays loaded for the life of the process, as a linked one would.
 #pragma once
 
 #include <string>
@@ -9,11 +9,9 @@ namespace crt {
 
 class SharedLibrary {
   public:
-    // Opens `soname` through the dynamic linker's usual search; IsOpen() false, and Error() saying
-    // why, when it cannot be.
+    // Opens `soname` through the dynamic linker's usual search; Error() says why when it cannot be.
     explicit SharedLibrary(const char* soname);
 
-    bool IsOpen() const { return handle != nullptr; }
     // What went wrong first: the library missing, or the first function it lacks.
     const std::string& Error() const { return error; }
 
@@ -24,10 +22,6 @@ class SharedLibrary {
         function = reinterpret_cast<Function*>(FindSymbol(name));
         return function != nullptr;
     }
-
-    // The symbol `name` in the library or the libraries it needs, or null; a missing symbol is not
-    // an error here (for functions the library may or may not have).
-    void* FindOptional(const char* name) const;
 
   private:
     void* FindSymbol(const char* name);
